@@ -1,0 +1,156 @@
+#include "documents/conversion.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "documents/code_page.h"
+
+namespace md2conv {
+namespace {
+
+enum class Kind { kFixed, kCopied, kOffset, kFactor };
+
+// One MD row of the table. `text` is the fixed row, or the suffix of an offset
+// row, or the suffix of a factor row below 10000; `big_text` is the suffix of
+// a factor row of 10000 or more. `what` names the value in messages.
+struct Entry {
+  Kind kind;
+  int md2;  // MD2 position read, or -1
+  std::u16string_view text;
+  std::u16string_view big_text;
+  std::string_view what;
+};
+
+constexpr Entry Fixed(std::u16string_view text) { return {Kind::kFixed, -1, text, {}, {}}; }
+constexpr Entry Copied(int md2) { return {Kind::kCopied, md2, {}, {}, {}}; }
+constexpr Entry Offset(int md2, std::u16string_view suffix, std::string_view what) {
+  return {Kind::kOffset, md2, suffix, {}, what};
+}
+constexpr Entry Factor(int md2, std::u16string_view small, std::u16string_view big,
+                       std::string_view what) {
+  return {Kind::kFactor, md2, small, big, what};
+}
+
+constexpr std::u16string_view kUnused = u"16384     ; unused";
+
+// MD positions 0 to 54, in order.
+constexpr std::array<Entry, kTableRows> kTable = {
+    /*  0 */ Fixed(u"[gp3 magic file]"),
+    /*  1 */ Fixed(u""),
+    /*  2 */ Offset(2, u"       ; fw", "fw"),
+    /*  3 */ Offset(3, u"       ; rw", "rw"),
+    /*  4 */ Offset(4, u"       ; 1st", "1st"),
+    /*  5 */ Offset(5, u"       ; 2nd", "2nd"),
+    /*  6 */ Offset(6, u"       ; 3rd", "3rd"),
+    /*  7 */ Offset(7, u"       ; 4th", "4th"),
+    /*  8 */ Offset(8, u"       ; 5th", "5th"),
+    /*  9 */ Offset(9, u"       ; 6th", "6th"),
+    /* 10 */ Copied(36),
+    /* 11 */ Copied(37),
+    /* 12 */ Copied(38),
+    /* 13 */ Fixed(kUnused),
+    /* 14 */ Fixed(kUnused),
+    /* 15 */ Fixed(kUnused),
+    /* 16 */ Fixed(kUnused),
+    /* 17 */ Copied(43),
+    /* 18 */ Fixed(kUnused),
+    /* 19 */ Fixed(kUnused),
+    /* 20 */ Copied(46),
+    /* 21 */ Copied(47),
+    /* 22 */ Copied(48),
+    /* 23 */ Copied(49),
+    /* 24 */ Copied(50),
+    /* 25 */ Copied(51),
+    /* 26 */ Copied(52),
+    /* 27 */ Copied(53),
+    /* 28 */ Factor(54, u"      ; ?? cc power factor ace", u"     ; ?? cc power factor ace", "power factor ace"),
+    /* 29 */ Factor(55, u"      ; ?? cc grip factor ace", u"     ; ?? cc grip factor ace", "grip factor ace"),
+    /* 30 */ Factor(58, u"      ; ?? cc power factor semi-pro", u"     ; ?? cc power factor semi-pro", "power factor semi-pro"),
+    /* 31 */ Factor(59, u"      ; ?? cc grip factor semi-pro", u"     ; ?? cc grip factor semi-pro", "grip factor semi-pro"),
+    /* 32 */ Factor(62, u"      ; ?? cc power factor rookie", u"     ; ?? cc power factor rookie", "power factor rookie"),
+    /* 33 */ Factor(63, u"      ; ?? cc grip factor rookie", u"     ; ?? cc grip factor rookie", "grip factor rookie"),
+    /* 34 */ Copied(64),
+    /* 35 */ Copied(65),
+    /* 36 */ Copied(66),
+    /* 37 */ Copied(67),
+    /* 38 */ Copied(68),
+    /* 39 */ Copied(69),
+    /* 40 */ Copied(70),
+    /* 41 */ Copied(71),
+    /* 42 */ Copied(72),
+    /* 43 */ Copied(73),
+    /* 44 */ Copied(74),
+    /* 45 */ Copied(75),
+    /* 46 */ Copied(76),
+    /* 47 */ Copied(77),
+    /* 48 */ Copied(78),
+    /* 49 */ Copied(79),
+    /* 50 */ Copied(80),
+    /* 51 */ Copied(81),
+    /* 52 */ Copied(82),
+    /* 53 */ Copied(83),
+    /* 54 */ Fixed(u"0         ;"),
+};
+
+constexpr int kOffsetWidth = 2;
+constexpr double kOffsetAdded = 151;
+constexpr int kFactorWidth = 3;
+constexpr double kFactorTimes = 20;
+constexpr double kBigFactor = 10000;
+
+std::string Quoted(std::u16string_view text) {
+  return "\"" + ToUtf8(text) + "\"";
+}
+
+Status Missing(int md2, const RowList& rows) {
+  return Status::Error("line " + std::to_string(md2 + 1) + " is needed, but the file has only " +
+                           std::to_string(rows.Count()) + " lines",
+                       md2 + 1);
+}
+
+// Builds the row of `entry`, or fails with the line of the MD2 row it reads.
+Status BuildRow(const Entry& entry, const RowList& md2, char16_t separator, std::u16string& row) {
+  if (entry.kind == Kind::kFixed) {
+    row = entry.text;
+    return Status::Ok();
+  }
+  const std::optional<std::u16string_view> source = md2.RowAt(entry.md2);
+  if (!source) return Missing(entry.md2, md2);
+  if (entry.kind == Kind::kCopied) {
+    row = *source;
+    return Status::Ok();
+  }
+
+  const int width = entry.kind == Kind::kOffset ? kOffsetWidth : kFactorWidth;
+  const std::u16string_view field = source->substr(0, static_cast<std::size_t>(width));
+  const std::optional<double> number = ReadNumber(field, separator);
+  if (!number) {
+    return Status::Error(Quoted(field) + " is not a number (the value for \"" +
+                             std::string(entry.what) + "\")",
+                         entry.md2 + 1);
+  }
+  if (entry.kind == Kind::kOffset) {
+    row = WriteNumber(*number + kOffsetAdded, separator) + std::u16string(entry.text);
+  } else {
+    const double value = *number * kFactorTimes;
+    row = WriteNumber(value, separator) +
+          std::u16string(value < kBigFactor ? entry.text : entry.big_text);
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status ConvertMd2ToMd(const RowList& md2, RowList& md, char16_t decimal_separator) {
+  md.Clear();
+  std::u16string row;
+  for (const Entry& entry : kTable) {
+    if (Status built = BuildRow(entry, md2, decimal_separator, row); !built.ok()) return built;
+    md.Append(row);
+  }
+  for (int i = kFirstTailRow; i < md2.Count(); ++i) md.Append(*md2.RowAt(i));
+  return Status::Ok();
+}
+
+}  // namespace md2conv

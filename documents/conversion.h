@@ -1,0 +1,25 @@
+#ifndef MD2CONV_DOCUMENTS_CONVERSION_H_
+#define MD2CONV_DOCUMENTS_CONVERSION_H_
+
+#include "documents/number_text.h"
+#include "documents/row_list.h"
+#include "documents/status.h"
+
+namespace md2conv {
+
+// The number of MD rows the fixed conversion table builds (positions 0 to 54).
+inline constexpr int kTableRows = 55;
+// The first MD2 position copied as a tail row (to MD position kTableRows).
+inline constexpr int kFirstTailRow = 94;
+
+// Clears `md` and builds the Gp3 1.13 rows from the Gp3 2000 rows `md2`: the
+// 55 rows of the conversion table, then every MD2 row from position 94 on.
+// Fails at the first MD2 row that is missing or whose number field is not a
+// number, with that row's 1-based line and a reason; `md` then keeps the rows
+// built before it. `md2` is never changed.
+Status ConvertMd2ToMd(const RowList& md2, RowList& md,
+                      char16_t decimal_separator = SystemDecimalSeparator());
+
+}  // namespace md2conv
+
+#endif  // MD2CONV_DOCUMENTS_CONVERSION_H_

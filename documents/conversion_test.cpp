@@ -1,0 +1,204 @@
+#include "documents/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include "documents/md_row.h"
+#include "documents/test_support.h"
+#include "documents/text_file.h"
+
+namespace md2conv {
+namespace {
+
+using testing::FileBytes;
+using testing::Fixture;
+using testing::Texts;
+using Strings = std::vector<std::string>;
+
+// An MD2 list of `count` rows whose number fields all read as numbers: row i
+// is "i ; row i" padded, so offset and factor fields read the row's position.
+RowList Md2Rows(int count) {
+  RowList rows;
+  for (int i = 0; i < count; ++i) {
+    std::u16string row;
+    for (char c : std::to_string(i)) row.push_back(static_cast<char16_t>(c));
+    row.resize(10, u' ');
+    row += u"; row ";
+    for (char c : std::to_string(i)) row.push_back(static_cast<char16_t>(c));
+    rows.Append(row);
+  }
+  return rows;
+}
+
+RowList With(RowList rows, int position, std::u16string_view row) {
+  EXPECT_TRUE(ReplaceRow(rows, position, row));
+  return rows;
+}
+
+TEST(ConvertMd2ToMd, ConvertsTheFixtureByteForByte) {
+  RowList md2;
+  ASSERT_TRUE(ReadTextRows(Fixture("track.md2"), md2).ok());
+  ASSERT_EQ(md2.Count(), 140);
+  for (char16_t separator : {u'.', u','}) {
+    SCOPED_TRACE(static_cast<char>(separator));
+    RowList md;
+    ASSERT_TRUE(ConvertMd2ToMd(md2, md, separator).ok());
+    EXPECT_EQ(md.Count(), 55 + 140 - 94);
+    EXPECT_EQ(FormatTextRows(md), FileBytes(Fixture("track.md")));
+  }
+}
+
+TEST(ConvertMd2ToMd, BuildsEveryTableRowFromItsSource) {
+  RowList md;
+  ASSERT_TRUE(ConvertMd2ToMd(Md2Rows(96), md, u'.').ok());
+  const Strings rows = Texts(md);
+  ASSERT_EQ(rows.size(), 57u);
+  const Strings head = {"[gp3 magic file]", "",
+                        "153       ; fw", "154       ; rw", "155       ; 1st", "156       ; 2nd",
+                        "157       ; 3rd", "158       ; 4th", "159       ; 5th", "160       ; 6th",
+                        "36        ; row 36", "37        ; row 37", "38        ; row 38",
+                        "16384     ; unused", "16384     ; unused", "16384     ; unused",
+                        "16384     ; unused", "43        ; row 43", "16384     ; unused",
+                        "16384     ; unused"};
+  EXPECT_EQ(Strings(rows.begin(), rows.begin() + 20), head);
+  for (int k = 20; k <= 27; ++k) EXPECT_EQ(rows[k], Texts(Md2Rows(96))[k + 26]) << k;
+  // Factor fields read three characters: "54 " gives 1080, and so on.
+  const Strings factors = {"1080      ; ?? cc power factor ace",
+                           "1100      ; ?? cc grip factor ace",
+                           "1160      ; ?? cc power factor semi-pro",
+                           "1180      ; ?? cc grip factor semi-pro",
+                           "1240      ; ?? cc power factor rookie",
+                           "1260      ; ?? cc grip factor rookie"};
+  EXPECT_EQ(Strings(rows.begin() + 28, rows.begin() + 34), factors);
+  for (int k = 34; k <= 53; ++k) EXPECT_EQ(rows[k], Texts(Md2Rows(96))[k + 30]) << k;
+  EXPECT_EQ(rows[54], "0         ;");
+  EXPECT_EQ(rows[55], "94        ; row 94");
+  EXPECT_EQ(rows[56], "95        ; row 95");
+}
+
+TEST(ConvertMd2ToMd, OffsetAndFactorFields) {
+  struct Case {
+    int md2_position;
+    std::u16string_view md2_row;
+    char16_t separator;
+    int md_position;
+    std::string md_row;
+  };
+  const Case cases[] = {
+      {2, u"3", u'.', 2, "154       ; fw"},
+      {2, u"3 and more", u'.', 2, "154       ; fw"},
+      {2, u"07", u'.', 2, "158       ; fw"},
+      {2, u"-5", u'.', 2, "146       ; fw"},
+      {2, u"123", u'.', 2, "163       ; fw"},
+      {2, u" 9;", u'.', 2, "160       ; fw"},
+      {9, u".5", u'.', 9, "151.5       ; 6th"},
+      {9, u",5", u',', 9, "151,5       ; 6th"},
+      {54, u"499", u'.', 28, "9980      ; ?? cc power factor ace"},
+      {54, u"500", u'.', 28, "10000     ; ?? cc power factor ace"},
+      {55, u"512", u'.', 29, "10240     ; ?? cc grip factor ace"},
+      {55, u"49 ", u'.', 29, "980      ; ?? cc grip factor ace"},
+      {58, u"2.5", u'.', 30, "50      ; ?? cc power factor semi-pro"},
+      {59, u".33", u'.', 31, "6.6      ; ?? cc grip factor semi-pro"},
+      {59, u",33", u',', 31, "6,6      ; ?? cc grip factor semi-pro"},
+      {62, u"999", u'.', 32, "19980     ; ?? cc power factor rookie"},
+      {63, u"-0", u'.', 33, "0      ; ?? cc grip factor rookie"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.md_row);
+    RowList md;
+    ASSERT_TRUE(ConvertMd2ToMd(With(Md2Rows(94), c.md2_position, c.md2_row), md, c.separator).ok());
+    EXPECT_EQ(Texts(md)[static_cast<std::size_t>(c.md_position)], c.md_row);
+  }
+}
+
+TEST(ConvertMd2ToMd, StopsAtAFieldThatIsNotANumber) {
+  struct Case {
+    int md2_position;
+    std::u16string_view md2_row;
+    char16_t separator;
+    int rows_kept;
+    std::string message;
+  };
+  const Case cases[] = {
+      {5, u"x5", u'.', 5, "6: \"x5\" is not a number (the value for \"2nd\")"},
+      {2, u"", u'.', 2, "3: \"\" is not a number (the value for \"fw\")"},
+      {3, u"   ", u'.', 3, "4: \"  \" is not a number (the value for \"rw\")"},
+      {4, u"5;", u'.', 4, "5: \"5;\" is not a number (the value for \"1st\")"},
+      {9, u".5", u',', 9, "10: \".5\" is not a number (the value for \"6th\")"},
+      {54, u"1e3", u'.', 28, "55: \"1e3\" is not a number (the value for \"power factor ace\")"},
+      {63, u"2;0", u'.', 33, "64: \"2;0\" is not a number (the value for \"grip factor rookie\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const RowList md2 = With(Md2Rows(100), c.md2_position, c.md2_row);
+    RowList md;
+    const Status status = ConvertMd2ToMd(md2, md, c.separator);
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(status.ToString(), c.message);
+    EXPECT_EQ(status.line(), c.md2_position + 1);
+    EXPECT_EQ(md.Count(), c.rows_kept);
+    RowList complete;
+    ASSERT_TRUE(ConvertMd2ToMd(Md2Rows(100), complete, c.separator).ok());
+    const Strings all = Texts(complete);
+    EXPECT_EQ(Texts(md), Strings(all.begin(), all.begin() + c.rows_kept));
+  }
+}
+
+TEST(ConvertMd2ToMd, ShortListsStopAtTheFirstMissingRow) {
+  struct Case {
+    int md2_rows;
+    int md_rows;
+    std::string message;
+  };
+  const Case cases[] = {
+      {0, 2, "3: line 3 is needed, but the file has only 0 lines"},
+      {2, 2, "3: line 3 is needed, but the file has only 2 lines"},
+      {9, 9, "10: line 10 is needed, but the file has only 9 lines"},
+      {40, 17, "44: line 44 is needed, but the file has only 40 lines"},
+      {84, 53, "84: line 84 is needed, but the file has only 83 lines"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.md2_rows);
+    RowList md2 = Md2Rows(c.md2_rows);
+    if (c.md2_rows == 84) md2.RemoveAt(83);
+    RowList md;
+    const Status status = ConvertMd2ToMd(md2, md, u'.');
+    EXPECT_EQ(status.ToString(), c.message);
+    EXPECT_EQ(md.Count(), c.md_rows);
+  }
+}
+
+TEST(ConvertMd2ToMd, TailRowsAndCounts) {
+  struct Case {
+    int md2_rows;
+    int md_rows;
+  };
+  for (const Case& c : {Case{84, 55}, Case{94, 55}, Case{95, 56}, Case{140, 101},
+                        Case{RowList::kMaxRows, 55 + RowList::kMaxRows - 94}}) {
+    SCOPED_TRACE(c.md2_rows);
+    const RowList md2 = Md2Rows(c.md2_rows);
+    RowList md;
+    ASSERT_TRUE(ConvertMd2ToMd(md2, md, u'.').ok());
+    EXPECT_EQ(md.Count(), c.md_rows);
+    for (int k = 55; k < md.Count(); ++k) ASSERT_EQ(*md.RowAt(k), *md2.RowAt(k + 39)) << k;
+  }
+}
+
+TEST(ConvertMd2ToMd, RowsNeverReadChangeNothingAndRunsRepeat) {
+  const RowList md2 = Md2Rows(100);
+  RowList expected;
+  ASSERT_TRUE(ConvertMd2ToMd(md2, expected, u'.').ok());
+  for (int unread : {0, 1, 10, 20, 35, 39, 42, 44, 45, 56, 57, 60, 61, 84, 90, 93}) {
+    SCOPED_TRACE(unread);
+    RowList md = testing::Rows({u"old rows", u"are cleared"});
+    const RowList changed = With(md2, unread, u"not a number at all");
+    ASSERT_TRUE(ConvertMd2ToMd(changed, md, u'.').ok());
+    EXPECT_EQ(md, expected);
+    EXPECT_EQ(*changed.RowAt(unread), u"not a number at all");  // never changed
+  }
+  RowList again = expected;
+  ASSERT_TRUE(ConvertMd2ToMd(md2, again, u'.').ok());
+  EXPECT_EQ(again, expected);
+}
+
+}  // namespace
+}  // namespace md2conv

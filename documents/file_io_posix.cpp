@@ -1,0 +1,138 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "documents/file_io.h"
+
+namespace md2conv {
+namespace {
+
+namespace fs = std::filesystem;
+
+Status SystemError(const std::string& what, int error) {
+  return Status::Error(what + ": " + std::strerror(error));
+}
+
+// Closes a descriptor when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports the system's error, if any.
+  int Close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+// Follows symbolic links to the file they finally name, so that replacing it
+// keeps the links. A dangling link gives the name it points to.
+fs::path FollowLinks(fs::path path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) break;
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path;
+}
+
+Status WriteInPlace(const fs::path& path, std::string_view bytes) {
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+  if (fd.get() < 0) return SystemError("cannot open for writing", errno);
+  if (const int error = WriteAll(fd.get(), bytes)) return SystemError("cannot write", error);
+  if (const int error = fd.Close()) return SystemError("cannot write", error);
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status ReadFileBytes(const fs::path& path, std::string& bytes) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return SystemError("cannot open for reading", errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    return SystemError("cannot read", EISDIR);
+  }
+  std::string content;
+  if (S_ISREG(info.st_mode) && info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return SystemError("cannot read", errno);
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  bytes = std::move(content);
+  return Status::Ok();
+}
+
+Status ReplaceFileBytes(const fs::path& requested, std::string_view bytes) {
+  const fs::path path = FollowLinks(requested);
+  struct stat existing {};
+  const bool exists = ::stat(path.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) return SystemError("cannot write", EISDIR);
+  if (exists && !S_ISREG(existing.st_mode)) return WriteInPlace(path, bytes);
+
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  fs::path aside;
+  int raw_fd = -1;
+  for (int attempt = 0; attempt < 100 && raw_fd < 0; ++attempt) {
+    aside = folder / ("." + path.filename().string() + "." + std::to_string(random() % 1000000000) +
+                      ".tmp");
+    raw_fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (raw_fd < 0 && errno != EEXIST) break;
+  }
+  if (raw_fd < 0) return SystemError("cannot create a file beside it", errno);
+  FileDescriptor fd(raw_fd);
+
+  auto fail = [&](const std::string& what, int error) {
+    ::unlink(aside.c_str());
+    return SystemError(what, error);
+  };
+  if (exists && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
+    return fail("cannot copy the file's permissions", errno);
+  }
+  if (const int error = WriteAll(fd.get(), bytes)) return fail("cannot write", error);
+  if (::fsync(fd.get()) != 0) return fail("cannot write", errno);
+  if (const int error = fd.Close()) return fail("cannot write", error);
+  if (::rename(aside.c_str(), path.c_str()) != 0) return fail("cannot replace the file", errno);
+
+  // Make the rename itself durable; a failure here no longer loses data.
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+  return Status::Ok();
+}
+
+}  // namespace md2conv

@@ -1,0 +1,49 @@
+#ifndef MD2CONV_DOCUMENTS_MD_ROW_H_
+#define MD2CONV_DOCUMENTS_MD_ROW_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "documents/row_list.h"
+
+namespace md2conv {
+
+// Editing one MD row. An MD row is read by columns (counted from 1): the value
+// is columns 1 to 5 and the description column 12 on, both trimmed of blanks
+// (spaces only). An edited row is written with its ";" in column 11.
+
+// The last MD position that may be edited; the bump table follows it.
+inline constexpr int kLastEditablePosition = 92;
+
+// The row number shown for `position`: the position minus 1 (-1 gives -2).
+int RowNumberOf(int position);
+
+// True for the header (0), the empty row under it (1) and the bump table
+// (every position above 92); false for every other position, -1 included.
+bool IsExcludedPosition(int position);
+
+// The first five characters of `row` (the whole row when shorter), trimmed.
+std::u16string MdRowValue(std::u16string_view row);
+
+// The characters after the eleventh, trimmed; empty for a row of exactly 11
+// characters. Gives nothing for a shorter row, which has no description.
+std::optional<std::u16string> MdRowDescription(std::u16string_view row);
+
+// The blanks, ";" and blank that follow a value of `length` characters (1 to
+// 5) so that the ";" stands in column 11. Gives nothing for other lengths.
+std::optional<std::u16string_view> MdRowSeparator(int length);
+
+// The value, its separator and the description, taken as they stand. Refused
+// (nothing) when either text is empty or the value is longer than 5.
+std::optional<std::u16string> BuildMdRow(std::u16string_view value,
+                                         std::u16string_view description);
+
+// Replaces the row at `position` of `rows` with `row`, by removing it and
+// inserting the new row at the same position; every other row keeps its
+// place. Fails, changing nothing, when no row is at `position`.
+bool ReplaceRow(RowList& rows, int position, std::u16string_view row);
+
+}  // namespace md2conv
+
+#endif  // MD2CONV_DOCUMENTS_MD_ROW_H_

@@ -1,0 +1,101 @@
+#include "documents/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <locale>
+#include <system_error>
+
+namespace md2conv {
+namespace {
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Turns scientific notation ("d.ddde-7") into plain digits.
+std::string PlainFromScientific(const std::string& text) {
+  const std::size_t e = text.find('e');
+  std::string mantissa = text.substr(0, e);
+  const int exponent = std::stoi(text.substr(e + 1));
+  std::string sign;
+  if (!mantissa.empty() && mantissa[0] == '-') {
+    sign = "-";
+    mantissa.erase(0, 1);
+  }
+  std::string digits;
+  for (char c : mantissa) {
+    if (c != '.') digits.push_back(c);
+  }
+  // The mantissa has one digit before its point, so the point of the plain
+  // number stands after exponent + 1 digits.
+  const int point = exponent + 1;
+  std::string plain;
+  if (point <= 0) {
+    plain = "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    plain = digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    plain = digits.substr(0, static_cast<std::size_t>(point)) + "." +
+            digits.substr(static_cast<std::size_t>(point));
+  }
+  return sign + plain;
+}
+
+}  // namespace
+
+char16_t SystemDecimalSeparator() {
+  try {
+    const char point = std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point();
+    if (point != '\0') return static_cast<unsigned char>(point);
+  } catch (const std::exception&) {
+    // No usable locale in the environment: fall through to the default.
+  }
+  return u'.';
+}
+
+std::optional<double> ReadNumber(std::u16string_view field, char16_t decimal_separator) {
+  while (!field.empty() && field.front() == u' ') field.remove_prefix(1);
+  while (!field.empty() && field.back() == u' ') field.remove_suffix(1);
+
+  std::string plain;  // the number in the form std::from_chars reads
+  std::size_t i = 0;
+  if (i < field.size() && (field[i] == u'+' || field[i] == u'-')) {
+    if (field[i] == u'-') plain.push_back('-');
+    ++i;
+  }
+  bool any_digit = false;
+  bool any_separator = false;
+  for (; i < field.size(); ++i) {
+    const char16_t c = field[i];
+    if (IsDigit(c)) {
+      plain.push_back(static_cast<char>(c));
+      any_digit = true;
+    } else if (c == decimal_separator && !any_separator) {
+      plain.push_back('.');
+      any_separator = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!any_digit) return std::nullopt;
+
+  double value = 0;
+  const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  if (error != std::errc() || end != plain.data() + plain.size()) return std::nullopt;
+  return value;
+}
+
+std::u16string WriteNumber(double value, char16_t decimal_separator) {
+  if (value == 0) value = 0;  // negative zero is written as "0"
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+  std::string text(buffer, result.ptr);
+  if (text.find('e') != std::string::npos) text = PlainFromScientific(text);
+  if (text == "-0") text = "0";
+
+  std::u16string out;
+  out.reserve(text.size());
+  for (char c : text) out.push_back(c == '.' ? decimal_separator : static_cast<char16_t>(c));
+  return out;
+}
+
+}  // namespace md2conv

@@ -1,0 +1,28 @@
+#ifndef MD2CONV_DOCUMENTS_NUMBER_TEXT_H_
+#define MD2CONV_DOCUMENTS_NUMBER_TEXT_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace md2conv {
+
+// The decimal separator of the user's locale, or '.' when none can be had.
+char16_t SystemDecimalSeparator();
+
+// Reads `field` as a plain decimal number: blanks around it are ignored, then
+// an optional sign and digits with at most one `decimal_separator` (".5" is a
+// number). Nothing else is accepted: no exponent, group separators or
+// hexadecimal prefix. Gives nothing for an empty or blank field or any other
+// character.
+std::optional<double> ReadNumber(std::u16string_view field, char16_t decimal_separator);
+
+// Writes `value` without exponent: a whole value as its digits ("-" when
+// negative, negative zero as "0"); a value with a fraction rounded to 15
+// significant digits with trailing zeros dropped, using `decimal_separator`.
+// A value that is whole after that rounding is written as a whole value.
+std::u16string WriteNumber(double value, char16_t decimal_separator);
+
+}  // namespace md2conv
+
+#endif  // MD2CONV_DOCUMENTS_NUMBER_TEXT_H_

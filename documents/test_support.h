@@ -1,0 +1,80 @@
+#ifndef MD2CONV_DOCUMENTS_TEST_SUPPORT_H_
+#define MD2CONV_DOCUMENTS_TEST_SUPPORT_H_
+
+// Small helpers shared by the core's tests.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "documents/code_page.h"
+#include "documents/row_list.h"
+
+namespace md2conv::testing {
+
+inline RowList Rows(std::initializer_list<std::u16string_view> rows) {
+  RowList list;
+  for (std::u16string_view row : rows) list.Append(row);
+  return list;
+}
+
+inline std::vector<std::string> Texts(const RowList& rows) {
+  std::vector<std::string> texts;
+  for (int p = 0; p < rows.Count(); ++p) texts.push_back(ToUtf8(*rows.RowAt(p)));
+  return texts;
+}
+
+inline std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void PutFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::filesystem::path Fixture(std::string_view name) {
+  return std::filesystem::path(MD2CONV_FIXTURES) / name;
+}
+
+// A fresh, empty folder for one test, removed again when it goes out of scope.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "md2conv-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+  // Names of the entries in the folder, for checking that nothing was left.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace md2conv::testing
+
+#endif  // MD2CONV_DOCUMENTS_TEST_SUPPORT_H_

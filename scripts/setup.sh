@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs, only those that are missing.
+# Usage: scripts/setup.sh PACKAGE...   (sourced by the other scripts)
+set -euo pipefail
+
+md2conv_install_packages() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+  echo "Installing missing packages: ${missing[*]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+}
+
+# What every build of the project needs.
+MD2CONV_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config googletest libgtest-dev
+                        libbenchmark-dev qt6-base-dev libgl-dev)
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  md2conv_install_packages "$@"
+fi

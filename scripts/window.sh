@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the converter and opens its window. Safe to run again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+md2conv_install_packages "${MD2CONV_BUILD_PACKAGES[@]}"
+
+cmake -S . -B build -G Ninja
+cmake --build build --parallel "$(nproc)" --target md2conv
+exec build/bin/md2conv "$@"
