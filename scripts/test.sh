@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test headless. Safe to run again.
+# Builds everything and runs every test headless, twice: the normal build in
+# build/, then an AddressSanitizer + UndefinedBehaviorSanitizer build in
+# build-asan/ that stops a test at its first report. Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -7,7 +9,20 @@ md2conv_install_packages "${MD2CONV_BUILD_PACKAGES[@]}"
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
+failed=0
 
 cmake -S . -B build -G Ninja -DMD2CONV_WERROR=ON
 cmake --build build --parallel "$jobs"
-ctest --test-dir build --output-on-failure --parallel "$jobs"
+ctest --test-dir build --output-on-failure --parallel "$jobs" || failed=1
+
+# The library's own checks (bounds of operator[], front() of an empty
+# container) come on too, so a fault shows where it happens.
+cmake -S . -B build-asan -G Ninja -DMD2CONV_WERROR=ON -DMD2CONV_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
+cmake --build build-asan --parallel "$jobs"
+(
+  source scripts/sanitizers.sh
+  ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
+) || failed=1
+
+exit "$failed"

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora in fuzz/corpus/. Run again after changing a seed;
+the files it writes are committed, so a build never needs Python."""
+
+import pathlib
+import struct
+
+HERE = pathlib.Path(__file__).resolve().parent
+CORPUS = HERE / "corpus"
+TRACK = (HERE.parent / "documents" / "testdata" / "track.md2").read_bytes()
+TRACK_LINES = TRACK.split(b"\r\n")[:-1]
+
+
+def put(target, name, data):
+    folder = CORPUS / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(data)
+
+
+def md2(lines):
+    return b"".join(line + b"\r\n" for line in lines)
+
+
+def with_line(lines, position, text):
+    lines = list(lines)
+    lines[position] = text
+    return lines
+
+
+def utf16(text):
+    return text.encode("utf-16-le", "surrogatepass")
+
+
+# Reading: line ends of every kind, every byte value, the fixture, and the
+# lists just at and just past the 32,767-line limit.
+put("read_text", "empty", b"")
+put("read_text", "crlf_lines", b"a\r\n\r\nb\r\n")
+put("read_text", "mixed_line_ends", b"a\r\n\n\rb\r\rc\n\r\n")
+put("read_text", "no_final_line_end", b"a\r\nb")
+put("read_text", "every_byte", bytes(range(256)) + b"\r\n" + bytes(range(255, -1, -1)))
+put("read_text", "track", TRACK)
+put("read_text", "lines_32767", b"\n" * 32767)
+put("read_text", "lines_32768", b"\r" * 32768)
+
+# Conversion: flag byte (1: ',' separator, 2: UTF-16 rows, 4: copies of the
+# last row follow as a 16-bit count), then the MD2 rows.
+put("convert", "empty", b"\x00")
+put("convert", "track", b"\x00" + TRACK)
+put("convert", "track_94_rows", b"\x00" + md2(TRACK_LINES[:94]))
+put("convert", "track_95_rows", b"\x00" + md2(TRACK_LINES[:95]))
+put("convert", "track_40_rows", b"\x00" + md2(TRACK_LINES[:40]))
+put("convert", "letter_in_row_5", b"\x00" + md2(with_line(TRACK_LINES, 5, b"x5      ; 2nd")))
+put("convert", "digit_then_semicolon", b"\x00" + md2(with_line(TRACK_LINES, 54, b"5;")))
+fractions = with_line(TRACK_LINES, 2, b".5      ; fw")
+fractions = with_line(fractions, 54, b"2.5     ; factor 54")
+fractions = with_line(fractions, 55, b".33     ; factor 55")
+put("convert", "fractions_point", b"\x00" + md2(fractions))
+put("convert", "fractions_comma",
+    b"\x01" + md2([line.replace(b".", b",") for line in fractions]))
+put("convert", "track_utf16",
+    b"\x02" + utf16("\n".join(line.decode("cp1252") for line in TRACK_LINES) + "\u20ac\ud800"))
+put("convert", "track_padded_to_limit", b"\x04" + struct.pack("<H", 32767) + TRACK)
+
+# Row operations: flag byte (1: UTF-16 texts, 2: list filled to its limit),
+# 16-bit position, source row, then value, description, row to split and
+# list rows, cut at LF.
+LIST = b"[gp3 magic file]\n\n196       ; fw\n154       ; rw\n980      ; ?? cc grip factor ace"
+
+
+def md_row(flags, position, source, *texts):
+    return bytes([flags]) + struct.pack("<h", position) + bytes([source]) + b"\n".join(texts)
+
+
+put("md_row", "plain", md_row(0, 2, 3, b"7", b"fw", b"196       ; fw", LIST))
+put("md_row", "blanks", md_row(0, 4, 0, b" 12 ", b" keep ", b"  7       ;   spaced out  ", LIST))
+put("md_row", "long_value", md_row(0, 3, 2, b"123456", b"fw", b"12345678901234", LIST))
+put("md_row", "empty_texts", md_row(0, 0, 1, b"", b"", b"0         ;", LIST))
+put("md_row", "short_row", md_row(0, -1, 4, b"12345", b"x", b"5", LIST))
+put("md_row", "tab_and_high_bytes", md_row(0, 5, 2, b"\t7", b"tab\t\x80\xff", b"\t7        ; tab\t", LIST))
+put("md_row", "utf16", md_row(1, 1, 0, *[utf16(t) for t in ("\u20ac1", "\ud800x", "\u4e2d" * 12)],
+                              utf16(LIST.decode())))
+put("md_row", "full_list", md_row(2, 32766, 200, b"99", b"bump", b"99        ; bump", LIST))
