@@ -8,8 +8,9 @@
 //   bit 1: the rows are UTF-16 code units (little-endian pairs) cut at each
 //          LF code unit; else the rest is a line file read as the program
 //          reads one.
-//   bit 2: the next two bytes (little-endian) give a number of rows "7" to
-//          append, so that long lists come cheaply.
+// A flag byte of 4 to 7 (bit 2 set, no higher bit) is followed by two bytes
+// (little-endian) giving a number of rows "7" to append, for long lists up to
+// the limit; so few inputs take this slow way that the fuzzing stays quick.
 
 #include <algorithm>
 #include <cmath>
@@ -194,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   --size;
   const char16_t separator = (flags & 1) ? u',' : u'.';
   int copies = 0;
-  if (flags & 4) {
+  if ((flags & 0xFC) == 4) {
     if (size < 2) return 0;
     copies = data[0] | (data[1] << 8);
     data += 2;

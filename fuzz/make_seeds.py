@@ -42,8 +42,8 @@ put("read_text", "track", TRACK)
 put("read_text", "lines_32767", b"\n" * 32767)
 put("read_text", "lines_32768", b"\r" * 32768)
 
-# Conversion: flag byte (1: ',' separator, 2: UTF-16 rows, 4: copies of the
-# last row follow as a 16-bit count), then the MD2 rows.
+# Conversion: flag byte (1: ',' separator, 2: UTF-16 rows; 4 to 7: a 16-bit
+# count of rows "7" to append follows), then the MD2 rows.
 put("convert", "empty", b"\x00")
 put("convert", "track", b"\x00" + TRACK)
 put("convert", "track_94_rows", b"\x00" + md2(TRACK_LINES[:94]))
@@ -59,9 +59,10 @@ put("convert", "fractions_comma",
     b"\x01" + md2([line.replace(b".", b",") for line in fractions]))
 put("convert", "track_utf16",
     b"\x02" + utf16("\n".join(line.decode("cp1252") for line in TRACK_LINES) + "\u20ac\ud800"))
-put("convert", "track_padded_to_limit", b"\x04" + struct.pack("<H", 32767) + TRACK)
+# No seed pads the list to its limit: every input grown from it would take
+# milliseconds. The conversion's tests cover a full list.
 
-# Row operations: flag byte (1: UTF-16 texts, 2: list filled to its limit),
+# Row operations: flag byte (1: UTF-16 texts),
 # 16-bit position, source row, then value, description, row to split and
 # list rows, cut at LF.
 LIST = b"[gp3 magic file]\n\n196       ; fw\n154       ; rw\n980      ; ?? cc grip factor ace"
@@ -79,4 +80,4 @@ put("md_row", "short_row", md_row(0, -1, 4, b"12345", b"x", b"5", LIST))
 put("md_row", "tab_and_high_bytes", md_row(0, 5, 2, b"\t7", b"tab\t\x80\xff", b"\t7        ; tab\t", LIST))
 put("md_row", "utf16", md_row(1, 1, 0, *[utf16(t) for t in ("\u20ac1", "\ud800x", "\u4e2d" * 12)],
                               utf16(LIST.decode())))
-put("md_row", "full_list", md_row(2, 32766, 200, b"99", b"bump", b"99        ; bump", LIST))
+put("md_row", "last_row", md_row(0, 256, 200, b"99", b"bump", b"99        ; bump", LIST))

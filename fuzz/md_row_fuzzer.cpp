@@ -9,7 +9,8 @@
 // to split, and the rows of a list.
 //   bit 0: the texts are UTF-16 code units (little-endian pairs), else
 //          Windows-1252 bytes.
-//   bit 1: the list is filled up to its limit of 32,767 rows.
+// A replace in a list at its limit of 32,767 rows is checked as well, near
+// the list's end (the low byte of the position counts back from the last row).
 
 #include <cstddef>
 #include <cstdint>
@@ -135,6 +136,29 @@ void CheckReplaceWithOwnRow(RowList& rows, Model& model, int position, int sourc
   CheckList(rows, model);
 }
 
+// A list that cannot grow: the replace must still keep Count. The list is
+// built once and put back after each use, as building 32,767 rows for every
+// input would slow the fuzzing down many times over.
+void CheckReplaceInFullList(int offset, std::u16string_view row) {
+  static constexpr std::u16string_view kFiller = u"fill";
+  static RowList full = [] {
+    RowList rows;
+    while (rows.Append(kFiller)) {
+    }
+    return rows;
+  }();
+  const int position = RowList::kMaxRows - 1 - offset;
+  MD2CONV_FUZZ_CHECK(md2conv::ReplaceRow(full, position, row));
+  MD2CONV_FUZZ_CHECK(full.Count() == RowList::kMaxRows);
+  MD2CONV_FUZZ_CHECK(*full.RowAt(position) == row);
+  MD2CONV_FUZZ_CHECK(*full.RowAt(position - 1) == kFiller);
+  MD2CONV_FUZZ_CHECK(!full.RowAt(position + 1) || *full.RowAt(position + 1) == kFiller);
+  MD2CONV_FUZZ_CHECK(!md2conv::ReplaceRow(full, RowList::kMaxRows, row));
+  MD2CONV_FUZZ_CHECK(md2conv::ReplaceRow(full, position, kFiller));
+  MD2CONV_FUZZ_CHECK(full.Count() == RowList::kMaxRows);
+  MD2CONV_FUZZ_CHECK(*full.RowAt(position) == kFiller);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -150,20 +174,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RowList rows;
   Model model;
   for (std::size_t i = 3; i < texts.size() && rows.Append(texts[i]); ++i) model.push_back(texts[i]);
-  if (flags & 2) {
-    static constexpr std::u16string_view kFiller = u"fill";  // short: no allocation per row
-    while (rows.Append(kFiller)) model.push_back(kFiller);
-  }
 
   CheckPosition(position);
   CheckSplit(row);
   CheckSplit(value);
   CheckBuild(value, description);
-  // A position near the end of a full list reaches the rows that fill it.
-  const int reached = (flags & 2) ? RowList::kMaxRows - 1 - position : position;
-  for (int p : {position, reached}) {
-    CheckReplace(rows, model, p, row);
-    CheckReplaceWithOwnRow(rows, model, p, source);
-  }
+  CheckReplace(rows, model, position, row);
+  CheckReplaceWithOwnRow(rows, model, position, source);
+  CheckReplaceInFullList(position & 0xFF, row);
   return 0;
 }
