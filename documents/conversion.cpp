@@ -99,8 +99,23 @@ constexpr int kFactorWidth = 3;
 constexpr double kFactorTimes = 20;
 constexpr double kBigFactor = 10000;
 
+// The field as it reads in a message. A file may hold any bytes; control
+// characters (such as an escape, which a terminal would act on, or a NUL) are
+// written as \xNN, so that the message shows them instead of sending them.
 std::string Quoted(std::u16string_view text) {
-  return "\"" + ToUtf8(text) + "\"";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  std::size_t plain = 0;  // start of the characters not yet written
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0x20 && (c < 0x7F || c > 0x9F)) continue;
+    out += ToUtf8(text.substr(plain, i - plain));
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+    plain = i + 1;
+  }
+  return out + ToUtf8(text.substr(plain)) + "\"";
 }
 
 Status Missing(int md2, const RowList& rows) {

@@ -126,6 +126,12 @@ TEST(ConvertMd2ToMd, StopsAtAFieldThatIsNotANumber) {
       {9, u".5", u',', 9, "10: \".5\" is not a number (the value for \"6th\")"},
       {54, u"1e3", u'.', 28, "55: \"1e3\" is not a number (the value for \"power factor ace\")"},
       {63, u"2;0", u'.', 33, "64: \"2;0\" is not a number (the value for \"grip factor rookie\")"},
+      // Control characters are shown, not sent to the terminal.
+      {7, u"\x1B" u"c", u'.', 7, "8: \"\\x1Bc\" is not a number (the value for \"4th\")"},
+      {8, std::u16string_view(u"\0\t", 2), u'.', 8,
+       "9: \"\\x00\\x09\" is not a number (the value for \"5th\")"},
+      {55, u"\u0081\u00E9\u007F", u'.', 29,
+       "56: \"\\x81\u00E9\\x7F\" is not a number (the value for \"grip factor ace\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -13,6 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The most bytes of the target's name that go into the aside file's name.
+constexpr std::size_t kAsideStemBytes = 32;
+
 Status SystemError(const std::string& what, int error) {
   return Status::Error(what + ": " + std::strerror(error));
 }
@@ -108,9 +111,17 @@ Status ReplaceFileBytes(const fs::path& requested, std::string_view bytes) {
   std::mt19937_64 random(seed());
   fs::path aside;
   int raw_fd = -1;
+  // The aside name starts with the file's own name, cut short (at a whole
+  // UTF-8 character) so that it stays a valid name for any name the target
+  // may have: a 255-byte name plus the additions would be too long.
+  std::string stem = path.filename().string();
+  if (stem.size() > kAsideStemBytes) {
+    std::size_t cut = kAsideStemBytes;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    stem.resize(cut);
+  }
   for (int attempt = 0; attempt < 100 && raw_fd < 0; ++attempt) {
-    aside = folder / ("." + path.filename().string() + "." + std::to_string(random() % 1000000000) +
-                      ".tmp");
+    aside = folder / ("." + stem + "." + std::to_string(random() % 1000000000) + ".tmp");
     raw_fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (raw_fd < 0 && errno != EEXIST) break;
   }

@@ -1,16 +1,27 @@
 #include "documents/text_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <random>
+
+#include "documents/conversion.h"
+#include "documents/test_process.h"
 #include "documents/test_support.h"
 
 namespace md2conv {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::BecomeUnprivileged;
 using testing::FileBytes;
+using testing::InChildProcess;
 using testing::PutFile;
 using testing::Rows;
 using testing::TempFolder;
@@ -139,11 +150,18 @@ TEST(TextFile, ReadFailuresNameTheFileAndTheReason) {
     fs::path path;
     std::string reason;
   };
-  const Case cases[] = {
+  PutFile(folder / "a file", "x");
+  std::vector<Case> cases = {
       {folder / "missing.md2", "cannot open for reading: No such file or directory"},
       {folder / "a folder", "cannot read: Is a directory"},
       {folder / "missing" / "x.md2", "cannot open for reading: No such file or directory"},
+      {folder / "a file" / "x.md2", "cannot open for reading: Not a directory"},
   };
+  // A file that opens but cannot be read: the start of the process's own
+  // memory, which is never mapped.
+  if (fs::exists("/proc/self/mem")) {
+    cases.push_back({"/proc/self/mem", "cannot read: Input/output error"});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     RowList rows = Rows({u"as the caller left it"});
@@ -164,6 +182,73 @@ TEST(TextFile, ATooLongFileFailsWithItsFileAndLine) {
   RowList rows;
   const Status status = ReadTextRows(folder / "long.md2", rows);
   EXPECT_EQ(status.ToString(), (folder / "long.md2").string() + ":32768: more than 32,767 lines");
+  EXPECT_EQ(rows.Count(), RowList::kMaxRows);  // the lines before the failure stay
+}
+
+// Permissions do not stop root, so the read is made by an unprivileged user.
+TEST(TextFile, AnUnreadableFileAppendsNothing) {
+  TempFolder folder;
+  ::chmod(folder.path().c_str(), 0755);
+  const fs::path file = folder / "locked.md2";
+  PutFile(file, "45      ; fw\r\n");
+  ::chmod(file.c_str(), 0);
+  const std::string report = InChildProcess([&] {
+    if (const std::string refused = BecomeUnprivileged(); !refused.empty()) return "skip: " + refused;
+    RowList rows = Rows({u"as the caller left it"});
+    const Status status = ReadTextRows(file, rows);
+    return status.ToString() + " | " + Texts(rows).at(0) + " | " + std::to_string(rows.Count());
+  });
+  if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << report;
+  EXPECT_EQ(report, file.string() +
+                        ": cannot open for reading: Permission denied | as the caller left it | 1");
+}
+
+// Any bytes are text: garbage reads, writes back unchanged, and stops the
+// conversion at its first number field with a reason that shows the bytes
+// without sending them to the terminal.
+TEST(TextFile, BinaryGarbageReadsAndStopsTheConversionWithItsReason) {
+  TempFolder folder;
+  std::string garbage;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte != '\r' && byte != '\n') garbage.push_back(static_cast<char>(byte));
+  }
+  garbage += "\r\n\x1B[2J\x07\r\n\x01\x02\x1B\xFF\xFE\r\n";
+  std::mt19937 random(7);
+  for (int i = 0; i < 4096; ++i) garbage.push_back(static_cast<char>(random() & 0xFF));
+  PutFile(folder / "garbage.md2", garbage);
+
+  RowList md2;
+  ASSERT_TRUE(ReadTextRows(folder / "garbage.md2", md2).ok());
+  EXPECT_EQ(*md2.RowAt(1), u"\x1B[2J\x07");
+  ASSERT_TRUE(WriteTextRows(folder / "copy.md2", md2).ok());
+  RowList back;
+  ASSERT_TRUE(ReadTextRows(folder / "copy.md2", back).ok());
+  EXPECT_EQ(back, md2);
+
+  RowList md;
+  const Status status = ConvertMd2ToMd(md2, md, u'.');
+  EXPECT_EQ(status.line(), 3);
+  EXPECT_EQ(status.reason(), "\"\\x01\\x02\" is not a number (the value for \"fw\")");
+  EXPECT_EQ(Texts(md), (Strings{"[gp3 magic file]", ""}));
+}
+
+TEST(TextFile, OneLineOf50MegabytesIsOneRow) {
+  TempFolder folder;
+  std::string line(50 << 20, 'x');
+  PutFile(folder / "one line.md2", line);
+  RowList md2;
+  ASSERT_TRUE(ReadTextRows(folder / "one line.md2", md2).ok());
+  ASSERT_EQ(md2.Count(), 1);
+  EXPECT_EQ(md2.RowAt(0)->size(), line.size());
+
+  RowList md;
+  const Status status = ConvertMd2ToMd(md2, md, u'.');
+  EXPECT_EQ(status.ToString(), "3: line 3 is needed, but the file has only 1 lines");
+  EXPECT_EQ(md.Count(), 2);
+
+  ASSERT_TRUE(WriteTextRows(folder / "one line.md", md2).ok());
+  line += "\r\n";
+  EXPECT_TRUE(FileBytes(folder / "one line.md") == line);  // no 50 MB dump on failure
 }
 
 TEST(TextFile, WriteFailuresLeaveTheFolderAsItWas) {
@@ -177,6 +262,7 @@ TEST(TextFile, WriteFailuresLeaveTheFolderAsItWas) {
   const Case cases[] = {
       {folder / "missing" / "x.md", "cannot create a file beside it: No such file or directory"},
       {folder / "a folder", "cannot write: Is a directory"},
+      {folder / "a folder" / "inside" / "x.md", "cannot create a file beside it: Not a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -189,17 +275,90 @@ TEST(TextFile, WriteFailuresLeaveTheFolderAsItWas) {
   EXPECT_EQ(FileBytes(folder / "a folder" / "inside"), "x");
 }
 
+// Permissions do not stop root, so the write is made by an unprivileged user.
 TEST(TextFile, AReadOnlyFolderKeepsItsFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write into read-only folders";
   TempFolder folder;
   PutFile(folder / "track.md", "old\r\n");
   ::chmod(folder.path().c_str(), 0555);
-  const Status status = WriteTextRows(folder / "track.md", Rows({u"new"}));
+  const std::string report = InChildProcess([&] {
+    if (const std::string refused = BecomeUnprivileged(); !refused.empty()) return "skip: " + refused;
+    return WriteTextRows(folder / "track.md", Rows({u"new"})).reason();
+  });
   ::chmod(folder.path().c_str(), 0755);
-  EXPECT_FALSE(status.ok());
-  EXPECT_EQ(status.reason(), "cannot create a file beside it: Permission denied");
+  if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << report;
+  EXPECT_EQ(report, "cannot create a file beside it: Permission denied");
   EXPECT_EQ(FileBytes(folder / "track.md"), "old\r\n");
   EXPECT_EQ(folder.Entries(), (Strings{"track.md"}));
+}
+
+// Rows enough to need several blocks of a file system.
+RowList ManyRows() {
+  RowList rows;
+  for (int i = 0; i < 2000; ++i) rows.Append(u"16384     ; unused");
+  return rows;
+}
+
+// A real full disk: a small file system of its own, mounted for a child
+// process alone, filled up before the write.
+TEST(TextFile, AFullDiskKeepsTheOldFileAndLeavesNothing) {
+  TempFolder folder;
+  const std::string report = InChildProcess([&]() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("md2conv-test", folder.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+      return std::string("skip: cannot mount a small file system (needs root): ") +
+             std::strerror(errno);
+    }
+    PutFile(folder / "track.md", "old\r\n");
+    const int filler = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    const std::string block(4096, 'f');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    const std::string full = std::strerror(errno);
+    ::close(filler);
+    const Status status = WriteTextRows(folder / "track.md", ManyRows());
+    std::string entries;
+    for (const std::string& name : folder.Entries()) entries += name + " ";
+    return full + " | " + status.reason() + " | " + FileBytes(folder / "track.md") + " | " +
+           entries;
+  });
+  if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << report;
+  EXPECT_EQ(report,
+            "No space left on device | cannot write: No space left on device | old\r\n | "
+            "filler track.md ");
+}
+
+// The same failure part-way through the write, injected by a limit on the
+// size of files the process may write; this works for any user.
+TEST(TextFile, AWriteCutShortKeepsTheOldFileAndLeavesNothing) {
+  TempFolder folder;
+  PutFile(folder / "track.md", "old\r\n");
+  const std::string report = InChildProcess([&] {
+    std::signal(SIGXFSZ, SIG_IGN);  // fail the write with EFBIG rather than end the process
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("cannot set the limit");
+    return WriteTextRows(folder / "track.md", ManyRows()).reason();
+  });
+  EXPECT_EQ(report, "cannot write: File too large");
+  EXPECT_EQ(FileBytes(folder / "track.md"), "old\r\n");
+  EXPECT_EQ(folder.Entries(), (Strings{"track.md"}));
+}
+
+// The aside file is named after the target; a name of the greatest length
+// allowed must still leave room for what the aside name adds.
+TEST(TextFile, TheLongestFileNamesCanBeWritten) {
+  std::string accented = "x";
+  for (int i = 0; i < 125; ++i) accented += "\u00E9";  // two bytes each
+  const std::string names[] = {std::string(252, 'n') + ".md", accented + ".md"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    TempFolder folder;
+    ASSERT_TRUE(WriteTextRows(folder / name, Rows({u"first"})).ok());
+    const Status again = WriteTextRows(folder / name, Rows({u"second"}));
+    EXPECT_TRUE(again.ok()) << again.ToString();
+    EXPECT_EQ(FileBytes(folder / name), "second\r\n");
+    EXPECT_EQ(folder.Entries(), (Strings{name}));
+  }
 }
 
 TEST(TextFile, DevicesAreWrittenInPlace) {

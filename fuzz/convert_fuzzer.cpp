@@ -1,7 +1,8 @@
 // Converting MD2 rows: any rows never crash the conversion. It either
 // completes with 55 + max(0, n - 94) rows, or fails at a row that is missing
 // or has no number, keeping exactly the rows a complete run would have built
-// before it. The MD2 rows never change and a second run gives the same rows.
+// before it, with a reason free of control characters. The MD2 rows never
+// change and a second run gives the same rows.
 //
 // Input: one flag byte, then the MD2 rows.
 //   bit 0: the decimal separator is ',' (else '.').
@@ -156,6 +157,21 @@ void CheckRow(const Expected& entry, std::u16string_view row, const RowList& md2
   CheckValueText(row.substr(0, row.size() - suffix.size()), value, separator);
 }
 
+// A message is for a terminal: no C0 or C1 control character and no DEL may
+// reach it, whatever the rows held.
+bool HasControlCharacter(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(utf8[i]);
+    if (byte < 0x20 || byte == 0x7F) return true;
+    if (byte == 0xC2 && i + 1 < utf8.size() &&
+        static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      return true;
+    }
+  }
+  return false;
+}
+
 RowList DecodeRows(const std::uint8_t* data, std::size_t size, std::uint8_t flags) {
   RowList rows;
   if (flags & 2) {
@@ -242,6 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MD2CONV_FUZZ_CHECK(first_failure < md2conv::kTableRows);
   MD2CONV_FUZZ_CHECK(status.line() == table[first_failure].md2 + 1);
   MD2CONV_FUZZ_CHECK(!status.reason().empty());
+  MD2CONV_FUZZ_CHECK(!HasControlCharacter(status.reason()));
   MD2CONV_FUZZ_CHECK(md.Count() == first_failure);
   for (int k = 0; k < first_failure; ++k) CheckRow(table[k], *md.RowAt(k), md2, separator);
 
