@@ -22,7 +22,7 @@ md2conv_install_packages() {
 }
 
 # What every build of the project needs.
-MD2CONV_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config googletest libgtest-dev
+MD2CONV_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev
                         libbenchmark-dev qt6-base-dev libgl-dev)
 
 # What the Windows cross build needs (scripts/windows.sh): the MinGW-w64
