@@ -25,6 +25,7 @@ find_program(MD2CONV_WINE NAMES wine64 wine
              PATHS /usr/lib/wine /usr/lib64/wine /opt/wine-stable/bin
              DOC "Wine, to run the cross-built programs")
 if(MD2CONV_WINE)
+  set(MD2CONV_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      sh ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${MD2CONV_WINE} ${CMAKE_BINARY_DIR}/wine-prefix)
+      sh ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${MD2CONV_WINE} ${MD2CONV_WINE_PREFIX})
 endif()
