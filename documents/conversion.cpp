@@ -104,18 +104,20 @@ constexpr double kBigFactor = 10000;
 // written as \xNN, so that the message shows them instead of sending them.
 std::string Quoted(std::u16string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "\"";
+  std::string quoted = "\"";
   std::size_t plain = 0;  // start of the characters not yet written
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
     if (c >= 0x20 && (c < 0x7F || c > 0x9F)) continue;
-    out += ToUtf8(text.substr(plain, i - plain));
-    out += "\\x";
-    out += kHex[c >> 4];
-    out += kHex[c & 0xF];
+    quoted += ToUtf8(text.substr(plain, i - plain));
+    quoted += "\\x";
+    quoted += kHex[c >> 4];
+    quoted += kHex[c & 0xF];
     plain = i + 1;
   }
-  return out + ToUtf8(text.substr(plain)) + "\"";
+  quoted += ToUtf8(text.substr(plain));
+  quoted += '"';
+  return quoted;
 }
 
 Status Missing(int md2, const RowList& rows) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test headless, twice: the normal build in
-# build/, then an AddressSanitizer + UndefinedBehaviorSanitizer build in
-# build-asan/ that stops a test at its first report. Safe to run again.
+# Builds everything and runs every test headless: the normal build in build/,
+# then an AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+# that stops a test at its first report, then the Windows build under Wine.
+# Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -24,5 +25,8 @@ cmake --build build-asan --parallel "$jobs"
   source scripts/sanitizers.sh
   ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
 ) || failed=1
+
+# The core and md2conv-cli cross-built for Windows, tested under Wine.
+MD2CONV_JOBS=$jobs scripts/windows.sh || failed=1
 
 exit "$failed"
