@@ -28,6 +28,20 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <random>
+
+#include "documents/test_process.h"
 #endif
 
 namespace md2conv {
@@ -93,6 +107,19 @@ std::string FirstLines(const std::string& bytes, int count) {
 std::string Lines(int count) {
   std::string bytes;
   for (int i = 0; i < count; ++i) bytes += "1\r\n";
+  return bytes;
+}
+
+// Every byte value, an escape sequence that would clear a terminal, then
+// random bytes; line 3 starts with two control characters.
+std::string Garbage() {
+  std::string bytes;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte != '\r' && byte != '\n') bytes.push_back(static_cast<char>(byte));
+  }
+  bytes += "\r\n\x1B[2J\x07\r\n\x01\x02\x1B\xFF\xFE\r\n";
+  std::mt19937 random(7);
+  for (int i = 0; i < 4096; ++i) bytes.push_back(static_cast<char>(random() & 0xFF));
   return bytes;
 }
 
@@ -335,6 +362,26 @@ std::vector<Case> Failures() {
        {{"track.md2", Md2()}},
        {"-o", "nowhere/track.md", "track.md2"}, "", 1, Eq(""),
        SystemFailure("md2conv-cli: nowhere/track.md: cannot "), {}},
+      {"OutputIsAFolder",
+       {{"track.md2", Md2()}, Folder("out.md"), {"out.md/inside", "x"}},
+       {"-o", "out.md", "track.md2"}, "", 1, Eq(""),
+       SystemFailure("md2conv-cli: out.md: cannot "), {}},
+      {"DefaultOutputIsAFolder",
+       {{"track.md2", Md2()}, Folder("track.md")},
+       {"track.md2"}, "", 1, Eq(""),
+       SystemFailure("md2conv-cli: track.md: cannot "), {}},
+      {"BinaryGarbage",
+       {{"garbage.md2", Garbage()}, {"garbage.md", "old\r\n"}},
+       {"garbage.md2"}, "", 1, Eq(""),
+       Eq("md2conv-cli: garbage.md2:3: \"\\x01\\x02\" is not a number (the value for "
+          "\"fw\")\n"),
+       {}},
+#ifndef _WIN32
+      {"OutputToAFullDevice",
+       {{"track.md2", Md2()}},
+       {"-o", "/dev/full", "track.md2"}, "", 1, Eq(""),
+       Eq("md2conv-cli: /dev/full: cannot write: No space left on device\n"), {}},
+#endif
       {"StandardInputNotANumber", {}, {"-"}, WithLine(Md2(), 6, kBadLine6), 1, Eq(""),
        Eq("md2conv-cli: (standard input):6: \"ab\" is not a number (the value for \"2nd\")\n"),
        {}},
@@ -347,6 +394,130 @@ std::vector<Case> Failures() {
   };
 }
 INSTANTIATE_TEST_SUITE_P(Fails, Md2convCli, ::testing::ValuesIn(Failures()), CaseName);
+
+// Made here rather than in the table, so that the other cases' processes do
+// not each build 50 MB.
+TEST(Md2convCliFaults, OneLineOf50Megabytes) {
+  TempFolder folder;
+  PutFile(folder / "big.md2", std::string(50 << 20, 'x'));
+  std::vector<std::string> command = CliCommand();
+  command.push_back("big.md2");
+  ProgramResult result = RunProgram(command, folder.path(), "");
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(WithLfLineEnds(result.err),
+            "md2conv-cli: big.md2:3: line 3 is needed, but the file has only 1 lines\n");
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"big.md2"}));
+}
+
+#ifndef _WIN32
+// Faults that need a process of their own: another user's rights (root passes
+// every permission), a small disk mounted for it alone, a limit on the size of
+// the files it writes. A child process sets the fault up and runs md2conv-cli
+// in `folder`; its rights, mounts and limits end with it. Gives "EXIT | OUT |
+// ERR", then " | ENTRIES" (names, "=bytes" for short files) when asked, for a
+// folder only the child can see.
+std::string RunInFaultyProcess(const fs::path& folder, const std::vector<std::string>& args,
+                               const std::function<std::string()>& set_up_fault,
+                               bool list_folder = false) {
+  return testing::InChildProcess([&] {
+    if (const std::string impossible = set_up_fault(); !impossible.empty()) {
+      return "skip: " + impossible;
+    }
+    std::vector<std::string> command = CliCommand();
+    command.insert(command.end(), args.begin(), args.end());
+    const ProgramResult result = RunProgram(command, folder, "");
+    std::string report = std::to_string(result.exit_status) + " | " + result.out + " | " +
+                         result.err;
+    if (list_folder) {
+      report += " |";
+      for (const auto& [name, bytes] : Snapshot(folder)) {
+        report += " " + name + (bytes.size() < 16 ? "=" + bytes : "");
+      }
+    }
+    return report;
+  });
+}
+
+std::string Unprivileged() { return testing::BecomeUnprivileged(); }
+
+TEST(Md2convCliFaults, UnreadableInput) {
+  TempFolder folder;
+  PutFile(folder / "locked.md2", Md2());
+  PutFile(folder / "locked.md", "old\r\n");
+  ::chmod((folder / "locked.md2").c_str(), 0);
+  const std::map<std::string, std::string> before = Snapshot(folder.path());
+  const std::string report = RunInFaultyProcess(folder.path(), {"locked.md2"}, Unprivileged);
+  if (report.starts_with("skip: ")) GTEST_SKIP() << report;
+  EXPECT_EQ(report, "1 |  | md2conv-cli: locked.md2: cannot open for reading: Permission denied\n");
+  EXPECT_EQ(Snapshot(folder.path()), before);
+}
+
+TEST(Md2convCliFaults, ReadOnlyFolder) {
+  TempFolder folder;
+  PutFile(folder / "track.md2", Md2());
+  PutFile(folder / "track.md", "old\r\n");
+  const std::map<std::string, std::string> before = Snapshot(folder.path());
+  ::chmod(folder.path().c_str(), 0555);
+  const std::string report = RunInFaultyProcess(folder.path(), {"track.md2"}, Unprivileged);
+  ::chmod(folder.path().c_str(), 0755);
+  if (report.starts_with("skip: ")) GTEST_SKIP() << report;
+  EXPECT_EQ(report,
+            "1 |  | md2conv-cli: track.md: cannot create a file beside it: Permission denied\n");
+  EXPECT_EQ(Snapshot(folder.path()), before);
+}
+
+TEST(Md2convCliFaults, FullDisk) {
+  TempFolder folder;
+  const auto small_full_disk = [&]() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("md2conv-test", folder.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+      return std::string("cannot mount a small file system (needs root): ") +
+             std::strerror(errno);
+    }
+    PutFile(folder / "track.md2", Md2());
+    PutFile(folder / "track.md", "old\r\n");
+    const int filler = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    const std::string block(4096, 'f');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    ::close(filler);
+    return "";
+  };
+  const std::string report =
+      RunInFaultyProcess(folder.path(), {"track.md2"}, small_full_disk, /*list_folder=*/true);
+  if (report.starts_with("skip: ")) GTEST_SKIP() << report;
+  EXPECT_EQ(report,
+            "1 |  | md2conv-cli: track.md: cannot write: No space left on device\n |"
+            " filler track.md=old\r\n track.md2");
+}
+
+TEST(Md2convCliFaults, WriteCutShort) {
+  TempFolder folder;
+  PutFile(folder / "track.md2", Md2());
+  PutFile(folder / "track.md", "old\r\n");
+  const std::map<std::string, std::string> before = Snapshot(folder.path());
+  const auto limit_file_sizes = [] {
+    std::signal(SIGXFSZ, SIG_IGN);  // kept by md2conv-cli: the write fails with EFBIG
+    const rlimit limit{1024, 1024};
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? std::string() : std::strerror(errno);
+  };
+  const std::string report = RunInFaultyProcess(folder.path(), {"track.md2"}, limit_file_sizes);
+  EXPECT_EQ(report, "1 |  | md2conv-cli: track.md: cannot write: File too large\n");
+  EXPECT_EQ(Snapshot(folder.path()), before);
+}
+
+TEST(Md2convCliFaults, StandardOutputOnAFullDevice) {
+  TempFolder folder;
+  std::vector<std::string> command = {"sh", "-c", "exec \"$@\" - > /dev/full", "sh"};
+  for (const std::string& word : CliCommand()) command.push_back(word);
+  const ProgramResult result = RunProgram(command, folder.path(), Md2());
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "md2conv-cli: (standard output): cannot write\n");
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{}));
+}
+#endif  // _WIN32
 
 std::vector<Case> Refusals() {
   return {
