@@ -21,9 +21,16 @@ md2conv_install_packages() {
     "${missing[@]}"
 }
 
-# What every build of the project needs.
+# What every build of the project needs. desktop-file-utils and man-db let the
+# installation test validate the desktop entry and render the manual pages.
 MD2CONV_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config googletest libgtest-dev
-                        libbenchmark-dev qt6-base-dev libgl-dev)
+                        libbenchmark-dev qt6-base-dev libgl-dev
+                        desktop-file-utils man-db)
+
+# What `cpack -G DEB` needs besides the build (scripts/package.sh):
+# dpkg-shlibdeps finds the package's dependencies, file and readelf find the
+# binaries it looks at.
+MD2CONV_PACKAGE_PACKAGES=(dpkg-dev file binutils)
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   md2conv_install_packages "$@"
