@@ -21,11 +21,13 @@ md2conv_install_packages() {
     "${missing[@]}"
 }
 
-# What every build of the project needs. desktop-file-utils and man-db let the
-# installation test validate the desktop entry and render the manual pages.
+# What every build of the project needs.
 MD2CONV_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config googletest libgtest-dev
-                        libbenchmark-dev qt6-base-dev libgl-dev
-                        desktop-file-utils man-db)
+                        libbenchmark-dev qt6-base-dev libgl-dev)
+
+# The installation test validates the desktop entry and renders the manual
+# pages with these.
+MD2CONV_BUILD_PACKAGES+=(desktop-file-utils man-db)
 
 # What `cpack -G DEB` needs besides the build (scripts/package.sh):
 # dpkg-shlibdeps finds the package's dependencies, file and readelf find the
