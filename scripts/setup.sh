@@ -22,7 +22,7 @@ md2conv_install_packages() {
 }
 
 # What every build of the project needs.
-MD2CONV_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config googletest libgtest-dev
+MD2CONV_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev
                         libbenchmark-dev qt6-base-dev libgl-dev)
 
 # The installation test validates the desktop entry and renders the manual
