@@ -34,6 +34,10 @@ MD2CONV_BUILD_PACKAGES+=(desktop-file-utils man-db)
 # binaries it looks at.
 MD2CONV_PACKAGE_PACKAGES=(dpkg-dev file binutils)
 
+# What the Windows cross build needs (scripts/windows.sh): the MinGW-w64
+# compiler, GoogleTest's source to build for Windows, and Wine to run the tests.
+MD2CONV_WINDOWS_PACKAGES=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine64)
+
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   md2conv_install_packages "$@"
 fi
