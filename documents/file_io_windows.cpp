@@ -2,12 +2,6 @@
 // (file_io.h). File names go to the system as wide strings: on Windows
 // std::filesystem::path holds wchar_t, so path.c_str() is what *W functions take.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <algorithm>
