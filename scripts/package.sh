@@ -65,37 +65,48 @@ echo "== apt-get install $deb"
 installed=true
 "${apt[@]}" install -y "$deb"
 
-# Run from a folder outside the tree, with the build folders out of PATH, so
-# only what the package installed is used.
+# The installed programs are tried from a folder outside the tree, with the
+# build folders out of PATH and, where a mount namespace can be had, the
+# whole tree hidden under an empty tmpfs, as on a machine without it.
 echo "== the installed programs"
 mkdir "$scratch/run"
 cp documents/testdata/track.md2 "$scratch/run/"
-(
-  cd "$scratch/run"
-  export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
-  set -x
-  command -v md2conv-cli md2conv
-  md2conv-cli --version
-  md2conv-cli track.md2
-  cmp track.md "$root/documents/testdata/track.md"
-  set +x
-  for program in /usr/bin/md2conv-cli /usr/bin/md2conv; do
-    if readelf -d "$program" | grep -E 'RPATH|RUNPATH'; then
-      echo "$program still points at a library folder" >&2
-      exit 1
-    fi
-  done
-  echo "track.md2 converted by the installed md2conv-cli equals track.md"
-  # Under the offscreen platform the window runs until stopped: still
-  # running after three seconds (timeout's status 124) means it started.
-  status=0
-  QT_QPA_PLATFORM=offscreen timeout 3 md2conv || status=$?
-  if [ "$status" -ne 124 ]; then
-    echo "the installed md2conv did not keep running (status $status)" >&2
+cp documents/testdata/track.md "$scratch/expected.md"
+cat >"$scratch/try-installed.sh" <<'TRY'
+set -euo pipefail
+cd "$1"
+export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+set -x
+command -v md2conv-cli md2conv
+md2conv-cli --version
+md2conv-cli track.md2
+cmp track.md ../expected.md
+set +x
+for program in /usr/bin/md2conv-cli /usr/bin/md2conv; do
+  if readelf -d "$program" | grep -E 'RPATH|RUNPATH'; then
+    echo "$program still points at a library folder" >&2
     exit 1
   fi
-  echo "the installed md2conv started and kept running"
-)
+done
+echo "track.md2 converted by the installed md2conv-cli equals track.md"
+# Under the offscreen platform the window runs until stopped: still running
+# after three seconds (timeout's status 124) means it started.
+status=0
+QT_QPA_PLATFORM=offscreen timeout 3 md2conv || status=$?
+if [ "$status" -ne 124 ]; then
+  echo "the installed md2conv did not keep running (status $status)" >&2
+  exit 1
+fi
+echo "the installed md2conv started and kept running"
+TRY
+if "${sudo[@]}" unshare --mount --propagation private true 2>/dev/null; then
+  echo "(the source tree $root is hidden while they run)"
+  "${sudo[@]}" unshare --mount --propagation private \
+    bash -c 'mount -t tmpfs tmpfs "$1" && bash "$2" "$3"' - \
+    "$root" "$scratch/try-installed.sh" "$scratch/run"
+else
+  bash "$scratch/try-installed.sh" "$scratch/run"
+fi
 
 echo "== apt-get remove md2conv"
 "${apt[@]}" remove -y md2conv
