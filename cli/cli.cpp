@@ -1,0 +1,265 @@
+#include "cli/cli.h"
+
+#include <exception>
+#include <filesystem>
+#include <istream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <string_view>
+
+#include "documents/code_page.h"
+#include "documents/conversion.h"
+#include "documents/number_text.h"
+#include "documents/row_list.h"
+#include "documents/status.h"
+#include "documents/text_file.h"
+#include "md2conv_version.h"
+
+namespace md2conv::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kProgram = "md2conv-cli";
+constexpr std::string_view kStandardStream = "-";
+// How messages name the standard streams, which have no file name.
+constexpr std::string_view kStandardInputName = "(standard input)";
+constexpr std::string_view kStandardOutputName = "(standard output)";
+
+constexpr std::string_view kUsage = "Usage: md2conv-cli [OPTIONS] INPUT...\n";
+
+struct Options {
+  std::vector<std::string> inputs;
+  std::optional<std::string> output;
+  char16_t decimal_separator = SystemDecimalSeparator();
+  bool help = false;
+  bool version = false;
+};
+
+std::string HelpText(char16_t decimal_separator) {
+  return std::string(kUsage) +
+         "Converts each INPUT, a Gp3 2000 magic data file (*.md2), to a Gp3 1.13\n"
+         "magic data file (*.md) of the same name: track.md2 gives track.md, and a\n"
+         "name without an extension gets .md added. An existing output file is\n"
+         "replaced. INPUT \"-\" reads standard input and writes standard output.\n"
+         "\n"
+         "Options:\n"
+         "  -o, --output FILE         write the output to FILE (with one INPUT only);\n"
+         "                            FILE \"-\" is standard output\n"
+         "  --decimal-separator C     the decimal separator of numbers (default: the\n"
+         "                            system's, here \"" +
+         ToUtf8(std::u16string(1, decimal_separator)) +
+         "\")\n"
+         "  -h, --help                print this help and exit\n"
+         "  --version                 print the version and exit\n"
+         "\n"
+         "An INPUT that fails is reported on standard error as FILE:LINE: REASON\n"
+         "and gets no output; an output file already there stays as it was. The\n"
+         "other INPUTs are still converted. Exit status: 0 when every INPUT was\n"
+         "converted, 1 when any failed, 2 for wrong usage.\n"
+         "\n"
+         "Example:\n"
+         "  md2conv-cli -o \"gp3 1.13/monaco.md\" monaco.md2\n";
+}
+
+// The character `text` holds, when it holds exactly one (UTF-8, at most
+// three bytes, since the rows are 16-bit text).
+std::optional<char16_t> SingleCharacter(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto continuation = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  char32_t c = 0;
+  if (text.size() == 1 && byte(0) < 0x80) {
+    c = byte(0);
+  } else if (text.size() == 2 && (byte(0) & 0xE0) == 0xC0 && continuation(1)) {
+    c = (char32_t{byte(0)} & 0x1F) << 6 | (char32_t{byte(1)} & 0x3F);
+    if (c < 0x80) return std::nullopt;
+  } else if (text.size() == 3 && (byte(0) & 0xF0) == 0xE0 && continuation(1) &&
+             continuation(2)) {
+    c = (char32_t{byte(0)} & 0x0F) << 12 | (char32_t{byte(1)} & 0x3F) << 6 |
+        (char32_t{byte(2)} & 0x3F);
+    if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  return static_cast<char16_t>(c);
+}
+
+// A separator that is also a digit, a sign or a blank would make numbers
+// ambiguous, so it is refused.
+bool UsableSeparator(char16_t c) {
+  return !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u' ' && c >= 0x20;
+}
+
+// Reads `args` into `options`. Gives the reason when the usage is wrong.
+// Options may stand before or after the inputs; "--" ends the options.
+std::optional<std::string> ParseArguments(const std::vector<std::string>& args,
+                                          Options& options) {
+  bool separator_given = false;
+  bool only_inputs = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (only_inputs || arg == kStandardStream || !arg.starts_with('-')) {
+      options.inputs.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      only_inputs = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+      return std::nullopt;
+    }
+    if (arg == "--version") {
+      options.version = true;
+      return std::nullopt;
+    }
+
+    // The options that take a value: "--name VALUE", "--name=VALUE", "-oVALUE".
+    std::string_view name = arg;
+    std::optional<std::string_view> value;
+    if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
+      name = arg.substr(0, equals);
+      value = arg.substr(equals + 1);
+    } else if (arg.starts_with("-o") && arg.size() > 2) {
+      name = "-o";
+      value = arg.substr(2);
+    }
+    const bool is_output = name == "-o" || name == "--output";
+    if (!is_output && name != "--decimal-separator") {
+      return "unknown option " + std::string(name);
+    }
+    if (!value) {
+      if (i + 1 == args.size()) return std::string(name) + " needs a value";
+      value = args[++i];
+    }
+
+    if (is_output) {
+      if (options.output) return "-o/--output is given more than once";
+      if (value->empty()) return std::string(name) + " needs a file name";
+      options.output = std::string(*value);
+    } else {
+      if (separator_given) return "--decimal-separator is given more than once";
+      const std::optional<char16_t> separator = SingleCharacter(*value);
+      if (!separator || !UsableSeparator(*separator)) {
+        return "--decimal-separator takes one character that is not a digit, sign or blank";
+      }
+      options.decimal_separator = *separator;
+      separator_given = true;
+    }
+  }
+
+  if (options.inputs.empty()) return "no INPUT given";
+  if (options.output && options.inputs.size() > 1) {
+    return "-o/--output is allowed with one INPUT only";
+  }
+  int standard_inputs = 0;
+  for (const std::string& input : options.inputs) standard_inputs += input == kStandardStream;
+  if (standard_inputs > 1) return "standard input (-) can be read only once";
+  return std::nullopt;
+}
+
+// Arguments are UTF-8; a path keeps a POSIX name byte for byte.
+fs::path PathOf(const std::string& arg) {
+#ifdef _WIN32
+  return fs::path(std::u8string(arg.begin(), arg.end()));
+#else
+  return fs::path(arg);
+#endif
+}
+
+// The INPUT's name with its last extension replaced by ".md".
+fs::path DefaultOutput(const fs::path& input) {
+  fs::path output = input;
+  output.replace_extension(".md");
+  return output;
+}
+
+// True when both paths name one existing file, through any link or spelling.
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error);
+}
+
+Status ReadStandardInput(std::istream& in, RowList& rows) {
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) return Status::Error("cannot read").WithFile(std::string(kStandardInputName));
+  return ParseTextRows(bytes, rows).WithFile(std::string(kStandardInputName));
+}
+
+Status WriteStandardOutput(std::ostream& out, const RowList& rows) {
+  const std::string bytes = FormatTextRows(rows);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  if (!out) return Status::Error("cannot write").WithFile(std::string(kStandardOutputName));
+  return Status::Ok();
+}
+
+// Converts one INPUT to its output. Nothing is written unless the whole
+// conversion succeeded.
+Status ConvertOne(const std::string& input, const std::optional<std::string>& output,
+                  char16_t decimal_separator, std::istream& in, std::ostream& out) {
+  const bool from_standard_input = input == kStandardStream;
+  const fs::path input_path = PathOf(input);
+  const bool to_standard_output =
+      output ? *output == kStandardStream : from_standard_input;
+  const fs::path output_path = output ? PathOf(*output) : DefaultOutput(input_path);
+  const std::string input_name =
+      from_standard_input ? std::string(kStandardInputName) : PathText(input_path);
+
+  if (!from_standard_input && !to_standard_output && SameFile(input_path, output_path)) {
+    return Status::Error("the output \"" + PathText(output_path) +
+                         "\" is this file itself; nothing was written")
+        .WithFile(input_name);
+  }
+
+  RowList md2;
+  const Status read =
+      from_standard_input ? ReadStandardInput(in, md2) : ReadTextRows(input_path, md2);
+  if (!read.ok()) return read;
+
+  RowList md;
+  if (Status converted = ConvertMd2ToMd(md2, md, decimal_separator); !converted.ok()) {
+    return converted.WithFile(input_name);
+  }
+  return to_standard_output ? WriteStandardOutput(out, md) : WriteTextRows(output_path, md);
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+           std::ostream& err) {
+  Options options;
+  if (const std::optional<std::string> wrong = ParseArguments(args, options)) {
+    err << kProgram << ": " << *wrong << '\n'
+        << kUsage << "Try \"md2conv-cli --help\" for more information.\n";
+    return kExitUsage;
+  }
+  if (options.help) {
+    out << HelpText(options.decimal_separator);
+    return kExitConverted;
+  }
+  if (options.version) {
+    out << kProgram << ' ' << MD2CONV_VERSION << '\n';
+    return kExitConverted;
+  }
+
+  int exit_status = kExitConverted;
+  for (const std::string& input : options.inputs) {
+    Status done;
+    try {
+      done = ConvertOne(input, options.output, options.decimal_separator, in, out);
+    } catch (const std::exception& e) {
+      done = Status::Error(e.what()).WithFile(input);
+    }
+    if (!done.ok()) {
+      err << kProgram << ": " << done.ToString() << '\n';
+      exit_status = kExitFailed;
+    }
+  }
+  return exit_status;
+}
+
+}  // namespace md2conv::cli

@@ -1,0 +1,464 @@
+// Runs the built md2conv-cli as a process, in a fresh folder of fixtures for
+// each case, and compares its exit status, its standard output and error, and
+// every file in the folder afterwards.
+//
+// The program to run: MD2CONV_CLI, or the one this build made. MD2CONV_CLI is
+// a program path, or a launcher and the program separated by blanks
+// ("wine64 /path/md2conv-cli.exe"). MD2CONV_FIXTURES names another folder of
+// track.md2 and track.md.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/run_program.h"
+#include "documents/test_support.h"
+#include "md2conv_version.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+namespace md2conv {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::AllOf;
+using ::testing::EndsWith;
+using ::testing::Eq;
+using ::testing::HasSubstr;
+using ::testing::Matcher;
+using ::testing::Not;
+using ::testing::StartsWith;
+using testing::FileBytes;
+using testing::PutFile;
+using testing::ProgramResult;
+using testing::RunProgram;
+using testing::TempFolder;
+
+std::vector<std::string> CliCommand() {
+  const char* given = std::getenv("MD2CONV_CLI");
+  if (given == nullptr || *given == '\0') return {MD2CONV_CLI_PROGRAM};
+  if (fs::exists(given)) return {fs::absolute(given).string()};
+  std::vector<std::string> words;
+  std::istringstream split(given);
+  for (std::string word; split >> word;) words.push_back(word);
+  if (!words.empty() && fs::exists(words.back())) {
+    words.back() = fs::absolute(words.back()).string();
+  }
+  return words;
+}
+
+std::string FixtureBytes(std::string_view name) {
+  const char* folder = std::getenv("MD2CONV_FIXTURES");
+  return FileBytes(folder != nullptr && *folder != '\0' ? fs::path(folder) / name
+                                                        : testing::Fixture(name));
+}
+
+const std::string& Md2() {
+  static const std::string bytes = FixtureBytes("track.md2");
+  return bytes;
+}
+const std::string& Md() {
+  static const std::string bytes = FixtureBytes("track.md");
+  return bytes;
+}
+
+// `bytes` (lines ended by CR LF) with its 1-based line `line` replaced by `text`.
+std::string WithLine(const std::string& bytes, int line, std::string_view text) {
+  std::size_t start = 0;
+  for (int i = 1; i < line; ++i) start = bytes.find("\r\n", start) + 2;
+  const std::size_t end = bytes.find("\r\n", start);
+  return bytes.substr(0, start) + std::string(text) + bytes.substr(end);
+}
+
+// The first `count` lines of `bytes`.
+std::string FirstLines(const std::string& bytes, int count) {
+  std::size_t end = 0;
+  for (int i = 0; i < count; ++i) end = bytes.find("\r\n", end) + 2;
+  return bytes.substr(0, end);
+}
+
+std::string Lines(int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += "1\r\n";
+  return bytes;
+}
+
+// What stands in the case's folder before the run.
+struct Entry {
+  enum Kind { kFile, kFolder, kSymlink, kHardLink };
+  std::string name;
+  std::string bytes;  // a file's bytes, or the target of a link
+  Kind kind = kFile;
+};
+
+Entry Folder(std::string name) { return {std::move(name), {}, Entry::kFolder}; }
+#ifndef _WIN32
+Entry Symlink(std::string name, std::string target) {
+  return {std::move(name), std::move(target), Entry::kSymlink};
+}
+#endif
+Entry HardLink(std::string name, std::string target) {
+  return {std::move(name), std::move(target), Entry::kHardLink};
+}
+
+struct Case {
+  std::string name;
+  std::vector<Entry> entries;
+  std::vector<std::string> args;
+  std::string input;  // standard input
+  int exit_status;
+  Matcher<const std::string&> out;
+  Matcher<const std::string&> err;
+  // The files the run creates or replaces; every other entry must stay as it was.
+  std::map<std::string, std::string> written;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// Names in the cases are UTF-8, on every system.
+fs::path Utf8Path(const std::string& name) {
+  return fs::path(std::u8string(name.begin(), name.end()));
+}
+std::string Utf8Name(const fs::path& path) {
+  const std::u8string name = path.generic_u8string();
+  return std::string(name.begin(), name.end());
+}
+
+void Create(const fs::path& folder, const Entry& entry) {
+  const fs::path path = folder / Utf8Path(entry.name);
+  fs::create_directories(path.parent_path());
+  switch (entry.kind) {
+    case Entry::kFile: PutFile(path, entry.bytes); break;
+    case Entry::kFolder: fs::create_directory(path); break;
+    case Entry::kSymlink: fs::create_symlink(entry.bytes, path); break;
+    case Entry::kHardLink: fs::create_hard_link(folder / entry.bytes, path); break;
+  }
+}
+
+// Every entry below `folder`: a file's bytes, "<folder>", or "-> target".
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = Utf8Name(fs::relative(entry.path(), folder));
+    if (entry.is_symlink()) {
+      entries[name] = "-> " + fs::read_symlink(entry.path()).generic_string();
+    } else if (entry.is_directory()) {
+      entries[name] = "<folder>";
+    } else {
+      entries[name] = FileBytes(entry.path());
+    }
+  }
+  return entries;
+}
+
+// Messages are text, and text on Windows ends its lines with CR LF; the
+// expected messages are written with LF alone.
+std::string WithLfLineEnds(std::string text) {
+  for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.erase(at, 1);
+  return text;
+}
+
+// One line on standard error for a failure whose reason comes from the system,
+// which words it in its own way.
+Matcher<const std::string&> SystemFailure(const std::string& start) {
+  return AllOf(StartsWith(start), EndsWith("\n"), Not(HasSubstr("\n\n")));
+}
+
+Matcher<const std::string&> WrongUsage(const std::string& reason) {
+  return Eq("md2conv-cli: " + reason +
+            "\n"
+            "Usage: md2conv-cli [OPTIONS] INPUT...\n"
+            "Try \"md2conv-cli --help\" for more information.\n");
+}
+
+const std::string kBadLine6 = "ab      ; 2nd wing and gear setting";
+const std::string kBadLine6Message =
+    "md2conv-cli: bad.md2:6: \"ab\" is not a number (the value for \"2nd\")\n";
+
+// Arguments may name the case's folder by its full path: "{folder}" stands
+// for it as the system spells it, "{folder on Z:}" for it through the drive
+// Z: where Wine shows the Unix file system (such a case is skipped elsewhere).
+const std::string kFolder = "{folder}";
+const std::string kFolderOnZ = "{folder on Z:}";
+
+#ifdef _WIN32
+std::optional<std::string> ThroughDriveZ(const fs::path& folder) {
+  using UnixName = char*(__cdecl*)(const wchar_t*);
+  const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (unix_name == nullptr) return std::nullopt;
+  char* name = unix_name(folder.c_str());
+  if (name == nullptr) return std::nullopt;
+  std::string path = "Z:" + std::string(name);
+  ::HeapFree(::GetProcessHeap(), 0, name);
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+#else
+std::optional<std::string> ThroughDriveZ(const fs::path&) { return std::nullopt; }
+#endif
+
+// `args` with the folder placeholders replaced; nothing if one cannot be.
+std::optional<std::vector<std::string>> WithFolder(std::vector<std::string> args,
+                                                   const fs::path& folder) {
+  const std::u8string full = folder.u8string();
+  const std::pair<std::string, std::optional<std::string>> placeholders[] = {
+      {kFolder, std::string(full.begin(), full.end())}, {kFolderOnZ, ThroughDriveZ(folder)}};
+  for (std::string& arg : args) {
+    for (const auto& [placeholder, text] : placeholders) {
+      const std::size_t at = arg.find(placeholder);
+      if (at == std::string::npos) continue;
+      if (!text) return std::nullopt;
+      arg.replace(at, placeholder.size(), *text);
+    }
+  }
+  return args;
+}
+
+class Md2convCli : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Md2convCli, Runs) {
+  const Case& c = GetParam();
+  TempFolder folder;
+  for (const Entry& entry : c.entries) Create(folder.path(), entry);
+  std::map<std::string, std::string> expected = Snapshot(folder.path());
+  for (const auto& [name, bytes] : c.written) expected[name] = bytes;
+
+  const std::optional<std::vector<std::string>> args = WithFolder(c.args, folder.path());
+  if (!args) GTEST_SKIP() << "not run under Wine";
+  std::vector<std::string> command = CliCommand();
+  command.insert(command.end(), args->begin(), args->end());
+  ProgramResult result = RunProgram(command, folder.path(), c.input);
+  result.err = WithLfLineEnds(result.err);
+
+  EXPECT_EQ(result.exit_status, c.exit_status);
+  EXPECT_THAT(result.out, c.out);
+  EXPECT_THAT(result.err, c.err);
+  EXPECT_EQ(Snapshot(folder.path()), expected);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+std::vector<Case> Conversions() {
+  return {
+      {"BesideTheInput", {{"track.md2", Md2()}}, {"track.md2"}, "", 0, Eq(""), Eq(""),
+       {{"track.md", Md()}}},
+      {"ReplacesAnExistingOutput",
+       {{"track.md2", Md2()}, {"track.md", "old\r\n"}},
+       {"track.md2"}, "", 0, Eq(""), Eq(""),
+       {{"track.md", Md()}}},
+      {"ToTheFileNamedByO",
+       {{"track.md2", Md2()}, Folder("out")},
+       {"-o", "out/other.md", "track.md2"}, "", 0, Eq(""), Eq(""),
+       {{"out/other.md", Md()}}},
+      {"ToTheFileNamedByOutputAfterTheInput",
+       {{"track.md2", Md2()}},
+       {"track.md2", "--output=x.txt"}, "", 0, Eq(""), Eq(""),
+       {{"x.txt", Md()}}},
+      {"NameWithoutExtensionGetsMd", {{"track", Md2()}}, {"track"}, "", 0, Eq(""), Eq(""),
+       {{"track.md", Md()}}},
+      {"OnlyTheLastExtensionIsReplaced",
+       {{"my.track.md2", Md2()}},
+       {"my.track.md2"}, "", 0, Eq(""), Eq(""),
+       {{"my.track.md", Md()}}},
+      {"EveryInputToItsOwnOutput",
+       {{"a.md2", Md2()}, {"b.md2", WithLine(Md2(), 4, ",5      ; rw")}},
+       {"a.md2", "--decimal-separator", ",", "b.md2"}, "", 0, Eq(""), Eq(""),
+       {{"a.md", Md()}, {"b.md", WithLine(Md(), 4, "151,5       ; rw")}}},
+      {"DecimalSeparatorAsGiven",
+       {{"frac.md2", WithLine(Md2(), 4, ".5      ; rw")}},
+       {"--decimal-separator=.", "frac.md2"}, "", 0, Eq(""), Eq(""),
+       {{"frac.md", WithLine(Md(), 4, "151.5       ; rw")}}},
+      {"OtherSeparatorIsNotANumber",
+       {{"frac.md2", WithLine(Md2(), 4, ",5      ; rw")}},
+       {"--decimal-separator", ".", "frac.md2"}, "", 1, Eq(""),
+       Eq("md2conv-cli: frac.md2:4: \",5\" is not a number (the value for \"rw\")\n"),
+       {}},
+      {"StandardInputToStandardOutput", {}, {"-"}, Md2(), 0, Eq(Md()), Eq(""), {}},
+      {"StandardInputToAFile", {}, {"-", "-o", "out.md"}, Md2(), 0, Eq(""), Eq(""),
+       {{"out.md", Md()}}},
+      {"AFileToStandardOutput",
+       {{"track.md2", Md2()}},
+       {"-o", "-", "track.md2"}, "", 0, Eq(Md()), Eq(""), {}},
+      {"StandardInputAmongFiles",
+       {{"a.md2", Md2()}},
+       {"a.md2", "-"}, Md2(), 0, Eq(Md()), Eq(""),
+       {{"a.md", Md()}}},
+      {"InputNamedLikeAnOptionAfterDoubleDash",
+       {{"-x.md2", Md2()}},
+       {"--", "-x.md2"}, "", 0, Eq(""), Eq(""),
+       {{"-x.md", Md()}}},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(Converts, Md2convCli, ::testing::ValuesIn(Conversions()), CaseName);
+
+std::vector<Case> Failures() {
+  return {
+      {"NotANumber", {{"bad.md2", WithLine(Md2(), 6, kBadLine6)}}, {"bad.md2"}, "", 1, Eq(""),
+       Eq(kBadLine6Message), {}},
+      {"NotANumberKeepsTheExistingOutput",
+       {{"bad.md2", WithLine(Md2(), 6, kBadLine6)}, {"bad.md", "old\r\n"}},
+       {"bad.md2"}, "", 1, Eq(""), Eq(kBadLine6Message), {}},
+      {"NotANumberInAFactorRow",
+       {{"bad.md2", WithLine(Md2(), 56, "4;")}},
+       {"bad.md2"}, "", 1, Eq(""),
+       Eq("md2conv-cli: bad.md2:56: \"4;\" is not a number (the value for \"grip factor ace\")\n"),
+       {}},
+      {"FileTooShort",
+       {{"short.md2", FirstLines(Md2(), 40)}, {"short.md", "old\r\n"}},
+       {"short.md2"}, "", 1, Eq(""),
+       Eq("md2conv-cli: short.md2:44: line 44 is needed, but the file has only 40 lines\n"), {}},
+      {"EmptyFile", {{"empty.md2", ""}}, {"empty.md2"}, "", 1, Eq(""),
+       Eq("md2conv-cli: empty.md2:3: line 3 is needed, but the file has only 0 lines\n"), {}},
+      {"MoreThan32767Lines",
+       {{"huge.md2", Lines(32768)}, {"huge.md", "old\r\n"}},
+       {"huge.md2"}, "", 1, Eq(""),
+       Eq("md2conv-cli: huge.md2:32768: more than 32,767 lines\n"), {}},
+      {"MissingInput", {}, {"missing.md2"}, "", 1, Eq(""),
+       SystemFailure("md2conv-cli: missing.md2: cannot open for reading: "), {}},
+      {"UnreadableInput", {Folder("folder.md2")}, {"folder.md2"}, "", 1, Eq(""),
+       SystemFailure("md2conv-cli: folder.md2: cannot "), {}},
+      {"OutputCannotBeWritten",
+       {{"track.md2", Md2()}},
+       {"-o", "nowhere/track.md", "track.md2"}, "", 1, Eq(""),
+       SystemFailure("md2conv-cli: nowhere/track.md: cannot "), {}},
+      {"StandardInputNotANumber", {}, {"-"}, WithLine(Md2(), 6, kBadLine6), 1, Eq(""),
+       Eq("md2conv-cli: (standard input):6: \"ab\" is not a number (the value for \"2nd\")\n"),
+       {}},
+      {"OneOfSeveralInputs",
+       {{"a.md2", Md2()}, {"bad.md2", WithLine(Md2(), 6, kBadLine6)}, {"c.md2", Md2()}},
+       {"a.md2", "bad.md2", "missing.md2", "c.md2"}, "", 1, Eq(""),
+       AllOf(StartsWith(kBadLine6Message + "md2conv-cli: missing.md2: cannot open for reading: "),
+             EndsWith("\n")),
+       {{"a.md", Md()}, {"c.md", Md()}}},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(Fails, Md2convCli, ::testing::ValuesIn(Failures()), CaseName);
+
+std::vector<Case> Refusals() {
+  return {
+      {"InputIsItsOwnDefaultOutput", {{"track.md", Md2()}}, {"track.md"}, "", 1, Eq(""),
+       Eq("md2conv-cli: track.md: the output \"track.md\" is this file itself; nothing was "
+          "written\n"),
+       {}},
+      {"OutputIsTheInputSpelledOtherwise",
+       {{"track.md2", Md2()}, Folder("sub")},
+       {"-o", "sub/../track.md2", "track.md2"}, "", 1, Eq(""),
+       Eq("md2conv-cli: track.md2: the output \"sub/../track.md2\" is this file itself; "
+          "nothing was written\n"),
+       {}},
+#ifndef _WIN32  // Wine cannot make symbolic links, and Windows only with extra rights
+      {"OutputIsALinkToTheInput",
+       {{"track.md2", Md2()}, Symlink("link.md", "track.md2")},
+       {"-o", "link.md", "track.md2"}, "", 1, Eq(""),
+       Eq("md2conv-cli: track.md2: the output \"link.md\" is this file itself; nothing was "
+          "written\n"),
+       {}},
+#endif
+      {"OutputIsAHardLinkToTheInput",
+       {{"track.md2", Md2()}, HardLink("hard.md", "track.md2")},
+       {"-o", "hard.md", "track.md2"}, "", 1, Eq(""),
+       Eq("md2conv-cli: track.md2: the output \"hard.md\" is this file itself; nothing was "
+          "written\n"),
+       {}},
+      {"OthersStillConverted",
+       {{"a.md2", Md2()}, {"b.md", Md2()}},
+       {"b.md", "a.md2"}, "", 1, Eq(""),
+       Eq("md2conv-cli: b.md: the output \"b.md\" is this file itself; nothing was written\n"),
+       {{"a.md", Md()}}},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(Refuses, Md2convCli, ::testing::ValuesIn(Refusals()), CaseName);
+
+std::vector<Case> Usage() {
+  const std::vector<Entry> two = {{"a.md2", Md2()}, {"b.md2", Md2()}};
+  return {
+      {"NoInput", {}, {}, "", 2, Eq(""), WrongUsage("no INPUT given"), {}},
+      {"UnknownOption", two, {"--frobnicate", "a.md2"}, "", 2, Eq(""),
+       WrongUsage("unknown option --frobnicate"), {}},
+      {"OutputWithoutValue", two, {"a.md2", "-o"}, "", 2, Eq(""), WrongUsage("-o needs a value"),
+       {}},
+      {"OutputWithSeveralInputs", two, {"-o", "x.md", "a.md2", "b.md2"}, "", 2, Eq(""),
+       WrongUsage("-o/--output is allowed with one INPUT only"), {}},
+      {"OutputTwice", two, {"-o", "x.md", "--output", "y.md", "a.md2"}, "", 2, Eq(""),
+       WrongUsage("-o/--output is given more than once"), {}},
+      {"SeparatorOfTwoCharacters", two, {"--decimal-separator", "ab", "a.md2"}, "", 2, Eq(""),
+       WrongUsage(
+           "--decimal-separator takes one character that is not a digit, sign or blank"),
+       {}},
+      {"SeparatorThatIsADigit", two, {"--decimal-separator=5", "a.md2"}, "", 2, Eq(""),
+       WrongUsage(
+           "--decimal-separator takes one character that is not a digit, sign or blank"),
+       {}},
+      {"SeparatorWithoutValue", two, {"a.md2", "--decimal-separator"}, "", 2, Eq(""),
+       WrongUsage("--decimal-separator needs a value"), {}},
+      {"StandardInputTwice", {}, {"-", "-"}, Md2(), 2, Eq(""),
+       WrongUsage("standard input (-) can be read only once"), {}},
+      {"Help", two, {"a.md2", "--help"}, "", 0,
+       AllOf(StartsWith("Usage: md2conv-cli [OPTIONS] INPUT...\n"), HasSubstr("-o, --output FILE"),
+             HasSubstr("--decimal-separator C"), HasSubstr("--version"),
+             HasSubstr("Example:\n  md2conv-cli ")),
+       Eq(""), {}},
+      {"Version", two, {"--version"}, "", 0, Eq("md2conv-cli " MD2CONV_VERSION "\n"), Eq(""), {}},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(WrongOrInfoUsage, Md2convCli, ::testing::ValuesIn(Usage()), CaseName);
+
+#ifdef _WIN32
+std::vector<Case> WindowsNames() {
+  return {
+      {"Backslashes",
+       {{"in\\track.md2", Md2()}, Folder("out")},
+       {"-o", "out\\new.md", "in\\track.md2"}, "", 0, Eq(""), Eq(""),
+       {{"out/new.md", Md()}}},
+      {"BesideAnInputNamedWithBackslashes",
+       {{"in\\track.md2", Md2()}, {"in\\track.md", "old\r\n"}},
+       {"in\\track.md2"}, "", 0, Eq(""), Eq(""),
+       {{"in/track.md", Md()}}},
+      {"DriveLetter",
+       {{"track.md2", Md2()}, {"out.md", "old\r\n"}},
+       {"-o", kFolder + "\\out.md", kFolder + "\\track.md2"}, "", 0, Eq(""), Eq(""),
+       {{"out.md", Md()}}},
+      {"WinesDriveZ",
+       {{"track.md2", Md2()}, {"track.md", "old\r\n"}},
+       {kFolderOnZ + "\\track.md2"}, "", 0, Eq(""), Eq(""),
+       {{"track.md", Md()}}},
+      {"LettersBeyondAscii",
+       {{"Strecke-M\u00fcller.md2", Md2()}},
+       {"Strecke-M\u00fcller.md2"}, "", 0, Eq(""), Eq(""),
+       {{"Strecke-M\u00fcller.md", Md()}}},
+      {"ReplacesAnOutputWithLettersBeyondAscii",
+       {{"track.md2", Md2()}, {"\u00d8rsted \u0141\u00f3d\u017a \u4e2d.md", "old\r\n"}},
+       {"-o", kFolder + "\\\u00d8rsted \u0141\u00f3d\u017a \u4e2d.md", "track.md2"}, "", 0,
+       Eq(""), Eq(""),
+       {{"\u00d8rsted \u0141\u00f3d\u017a \u4e2d.md", Md()}}},
+      {"MessageNamesTheFileInUtf8", {}, {"Fehlt-M\u00fcller.md2"}, "", 1, Eq(""),
+       SystemFailure("md2conv-cli: Fehlt-M\u00fcller.md2: cannot open for reading: "), {}},
+      {"OutputIsTheInputInOtherCase",
+       {{"track.md2", Md2()}},
+       {"-o", "TRACK.MD2", "track.md2"}, "", 1, Eq(""),
+       Eq("md2conv-cli: track.md2: the output \"TRACK.MD2\" is this file itself; nothing was "
+          "written\n"),
+       {}},
+      {"ToTheNulDevice", {{"track.md2", Md2()}}, {"-o", "NUL", "track.md2"}, "", 0, Eq(""), Eq(""),
+       {}},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(Windows, Md2convCli, ::testing::ValuesIn(WindowsNames()), CaseName);
+#endif
+
+}  // namespace
+}  // namespace md2conv

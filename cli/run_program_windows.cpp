@@ -1,0 +1,133 @@
+#include "cli/run_program.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <thread>
+
+namespace md2conv::testing {
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                         nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                        size);
+  return wide;
+}
+
+// Quotes one argument so that the C runtime of the program splits it back
+// out of the command line unchanged.
+std::wstring Quoted(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring quoted = L"\"";
+  for (auto it = arg.begin();; ++it) {
+    std::size_t backslashes = 0;
+    while (it != arg.end() && *it == L'\\') {
+      ++it;
+      ++backslashes;
+    }
+    if (it == arg.end()) {
+      quoted.append(backslashes * 2, L'\\');
+      break;
+    }
+    if (*it == L'"') {
+      quoted.append(backslashes * 2 + 1, L'\\');
+    } else {
+      quoted.append(backslashes, L'\\');
+    }
+    quoted.push_back(*it);
+  }
+  quoted.push_back(L'"');
+  return quoted;
+}
+
+// A pipe whose parent end is not inherited by the program.
+struct Pipe {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  explicit Pipe(bool parent_writes) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    if (!::CreatePipe(&read, &write, &inherit, 0)) throw std::runtime_error("CreatePipe failed");
+    ::SetHandleInformation(parent_writes ? write : read, HANDLE_FLAG_INHERIT, 0);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  ~Pipe() {
+    Close(read);
+    Close(write);
+  }
+  static void Close(HANDLE& handle) {
+    if (handle != nullptr) ::CloseHandle(handle);
+    handle = nullptr;
+  }
+};
+
+void ReadAll(HANDLE from, std::string& into) {
+  char buffer[1 << 14];
+  DWORD got = 0;
+  while (::ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0) into.append(buffer, got);
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const std::vector<std::string>& command,
+                         const std::filesystem::path& working_folder, std::string_view input) {
+  std::wstring command_line;
+  for (const std::string& word : command) {
+    if (!command_line.empty()) command_line += L' ';
+    command_line += Quoted(Wide(word));
+  }
+
+  Pipe to_child(true), from_out(false), from_err(false);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = to_child.read;
+  startup.hStdOutput = from_out.write;
+  startup.hStdError = from_err.write;
+  PROCESS_INFORMATION process{};
+  const std::wstring folder = working_folder.wstring();
+  if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        folder.c_str(), &startup, &process)) {
+    throw std::runtime_error("CreateProcessW failed");
+  }
+  ::CloseHandle(process.hThread);
+  Pipe::Close(to_child.read);
+  Pipe::Close(from_out.write);
+  Pipe::Close(from_err.write);
+
+  // Input and the two outputs flow at once, so that no full pipe stops the program.
+  ProgramResult result;
+  std::thread writer([&] {
+    std::string_view left = input;
+    DWORD written = 0;
+    while (!left.empty() &&
+           ::WriteFile(to_child.write, left.data(),
+                       static_cast<DWORD>(std::min<std::size_t>(left.size(), 1 << 16)), &written,
+                       nullptr)) {
+      left.remove_prefix(written);
+    }
+    Pipe::Close(to_child.write);
+  });
+  std::thread err_reader([&] { ReadAll(from_err.read, result.err); });
+  ReadAll(from_out.read, result.out);
+  err_reader.join();
+  writer.join();
+
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exit_code = 0;
+  if (::GetExitCodeProcess(process.hProcess, &exit_code)) {
+    result.exit_status = static_cast<int>(exit_code);
+  }
+  ::CloseHandle(process.hProcess);
+  return result;
+}
+
+}  // namespace md2conv::testing
