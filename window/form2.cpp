@@ -1,6 +1,7 @@
 #include "window/form2.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -159,6 +160,7 @@ QWidget* NewControl(const ControlRow& row, QWidget* container) {
     case Kind::kLockedTextBox: {
       auto* box = new QLineEdit(container);
       box->setReadOnly(row.kind == Kind::kLockedTextBox);
+      box->setMaxLength(std::numeric_limits<int>::max());  // no length limit
       return box;
     }
     case Kind::kFrame:
@@ -185,6 +187,20 @@ QWidget* NewControl(const ControlRow& row, QWidget* container) {
       break;
   }
   return nullptr;
+}
+
+// The key as a 16-bit code: letters, digits and other Latin-1 keys keep
+// their character code; the rest give 0.
+std::int16_t KeyCodeOf(const QKeyEvent& key) {
+  return static_cast<std::int16_t>(key.key() <= 0xff ? key.key() : 0);
+}
+
+// 1 for Shift, 2 for Ctrl, 4 for Alt, added up.
+std::int16_t ShiftOf(const QKeyEvent& key) {
+  const Qt::KeyboardModifiers held = key.modifiers();
+  return static_cast<std::int16_t>((held & Qt::ShiftModifier ? 1 : 0) |
+                                   (held & Qt::ControlModifier ? 2 : 0) |
+                                   (held & Qt::AltModifier ? 4 : 0));
 }
 
 template <typename T>
@@ -302,6 +318,16 @@ void Form2::WireEvents() {
   connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
   connect(Command3, &QPushButton::clicked, this, &Form2::Command3_Click);
   connect(Command4, &QPushButton::clicked, this, &Form2::Command4_Click);
+  connect(Command5, &QPushButton::clicked, this, &Form2::Command5_Click);
+  // A row chosen with the pointer or the keys runs the list's handler. The
+  // program's own changes to the rows are made with the selection's signals
+  // blocked, and a list left with no row selected runs nothing.
+  connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (ListIndex(List1) >= 0) List1_Click();
+  });
+  connect(List2->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (ListIndex(List2) >= 0) List2_Click();
+  });
   connect(Command6, &QPushButton::clicked, this, &Form2::Command6_Click);
   connect(Command7, &QPushButton::clicked, this, &Form2::Command7_Click);
   // An option runs its handler when it becomes the chosen one, whether the
@@ -319,6 +345,10 @@ void Form2::WireEvents() {
 }
 
 bool Form2::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == List2 && event->type() == QEvent::KeyRelease) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!key->isAutoRepeat()) List2_KeyUp(KeyCodeOf(*key), ShiftOf(*key));
+  }
   return QWidget::eventFilter(watched, event);
 }
 
