@@ -352,26 +352,58 @@ bool Form2::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+bool Form2::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // A window manager may frame the window only after it was shown and laid
+  // out; its first paint comes after that. The outer size that the view
+  // asked for must then not grow by the frame.
+  switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+      KeepOuterSize();
+      break;
+    case QEvent::Paint:
+      if (FrameMargins() != frame_taken_off_) {
+        QMetaObject::invokeMethod(this, &Form2::KeepOuterSize, Qt::QueuedConnection);
+      }
+      break;
+    default:
+      break;
+  }
+  return handled;
+}
+
 void Form2::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shown_before_) return;
   shown_before_ = true;
-  // The view's outer size was set while the window system's frame was not
-  // known yet; take the frame off now, then stand in the middle of the screen.
-  if (const QWindow* window = windowHandle()) {
-    const QMargins frame = window->frameMargins();
-    resize(size().shrunkBy(frame));
-  }
+  KeepOuterSize();
+  CentreOnScreen();
+}
+
+void Form2::CentreOnScreen() {
   const QRect screen = this->screen()->availableGeometry();
-  const QSize outer = frameGeometry().size();
+  const QSize outer = size().grownBy(frame_taken_off_);
   move(screen.left() + (screen.width() - outer.width()) / 2,
        screen.top() + (screen.height() - outer.height()) / 2);
 }
 
+QMargins Form2::FrameMargins() const {
+  return windowHandle() ? windowHandle()->frameMargins() : QMargins();
+}
+
 void Form2::SetOuterSizeTwips(int width, int height) {
-  QMargins frame;
-  if (shown_before_ && windowHandle()) frame = windowHandle()->frameMargins();
-  resize(TwipsSize(width, height).shrunkBy(frame));
+  frame_taken_off_ = FrameMargins();
+  resize(TwipsSize(width, height).shrunkBy(frame_taken_off_));
+}
+
+void Form2::KeepOuterSize() {
+  const QMargins frame = FrameMargins();
+  if (frame == frame_taken_off_) return;
+  const QSize outer = size().grownBy(frame_taken_off_);
+  frame_taken_off_ = frame;
+  resize(outer.shrunkBy(frame));
 }
 
 void Form2::PutListsFullHeight() {
