@@ -374,12 +374,16 @@ bool Form2::event(QEvent* event) {
   return handled;
 }
 
-void Form2::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (shown_before_) return;
-  shown_before_ = true;
-  KeepOuterSize();
-  CentreOnScreen();
+void Form2::setVisible(bool visible) {
+  // The window takes its centred place before the window system maps it.
+  // Until then the place is the frame's, so a window manager that frames the
+  // window only after mapping it puts the frame, not the client area, at the
+  // centred place; placed later, the frame would stick out above and left.
+  if (visible && !shown_before_) {
+    shown_before_ = true;
+    CentreOnScreen();
+  }
+  QWidget::setVisible(visible);
 }
 
 void Form2::CentreOnScreen() {

@@ -36,6 +36,9 @@ class Form2 : public QWidget {
   explicit Form2(QWidget* parent = nullptr);
   ~Form2() override;
 
+  // Puts the window in the middle of the screen the first time it is shown.
+  void setVisible(bool visible) override;
+
   // The rows behind List1 and List2.
   const md2conv::RowList& Md2Rows() const { return md2_rows_; }
   const md2conv::RowList& MdRows() const { return md_rows_; }
@@ -99,7 +102,6 @@ class Form2 : public QWidget {
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   friend struct Form2TestAccess;

@@ -38,6 +38,22 @@ QWidget* SeenAt(Form2& form, const QWidget* control) {
   return seen;
 }
 
+// Notes where the window's frame stands when the window is first shown.
+class PlaceAtShow : public QObject {
+ public:
+  QPoint place;
+  bool seen = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && !seen) {
+      seen = true;
+      place = static_cast<QWidget*>(watched)->pos();
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 class Form2LayoutTest : public QObject {
@@ -47,6 +63,7 @@ class Form2LayoutTest : public QObject {
   void ControlsAtCreation_data();
   void ControlsAtCreation();
   void StartsReducedAndCentred();
+  void AppearsWhereItIsCentred();
   void OnlyTheActionsFrameInTheReducedView();
   void ExpandedView();
   void ViewSwitchesKeepRowsSelectionsAndTexts();
@@ -134,6 +151,29 @@ void Form2LayoutTest::ControlsAtCreation() {
     shown = button->toolTip();
   }
   QCOMPARE(shown, text);
+}
+
+// The window must already stand in the middle when it appears. A window
+// moved there only afterwards is placed by its client area, and a window
+// manager that adds the frame later then puts the title bar above the middle.
+void Form2LayoutTest::AppearsWhereItIsCentred() {
+  Form2 form;
+  PlaceAtShow watch;
+  form.installEventFilter(&watch);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QVERIFY(watch.seen);
+  const QRect screen = form.screen()->availableGeometry();
+  const QSize outer = TwipsSize(1820, 3380);
+  const QPoint middle(screen.left() + (screen.width() - outer.width()) / 2,
+                      screen.top() + (screen.height() - outer.height()) / 2);
+  QVERIFY2((watch.place - middle).manhattanLength() <= 2,
+           qPrintable(QString("frame at %1,%2 when shown, middle place %3,%4")
+                          .arg(watch.place.x())
+                          .arg(watch.place.y())
+                          .arg(middle.x())
+                          .arg(middle.y())));
+  QCOMPARE(form.pos(), watch.place);
 }
 
 void Form2LayoutTest::StartsReducedAndCentred() {
