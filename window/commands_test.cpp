@@ -250,9 +250,11 @@ void CommandsTest::FailedLoadChangesNothing_data() {
   QTest::newRow("reduced, cancelled") << false << "cancel";
   QTest::newRow("reduced, no such file") << false << "missing.md2";
   QTest::newRow("reduced, a folder") << false << "folder.md2";
+  QTest::newRow("reduced, more lines than a list holds") << false << "32768.md2";
   QTest::newRow("expanded, cancelled") << true << "cancel";
   QTest::newRow("expanded, no such file") << true << "missing.md2";
   QTest::newRow("expanded, a folder") << true << "folder.md2";
+  QTest::newRow("expanded, more lines than a list holds") << true << "32768.md2";
 }
 
 void CommandsTest::FailedLoadChangesNothing() {
@@ -260,6 +262,11 @@ void CommandsTest::FailedLoadChangesNothing() {
   QFETCH(QString, answer);
   TempFolder folder;
   std::filesystem::create_directory(folder / "folder.md2");
+  // One line more than a row list holds: taking the first 32,767 would hand
+  // the user a cut-off file as if it had loaded.
+  std::string too_long;
+  for (int line = 0; line <= RowList::kMaxRows; ++line) too_long += "1\r\n";
+  PutFile(folder / "32768.md2", too_long);
   Window window;
   Form2& form = window.form;
   // Rows that the failed Load must not throw away: converted, not saved.
