@@ -10,9 +10,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,13 @@
 #include "cli/run_program.h"
 #include "documents/test_support.h"
 #include "md2conv_version.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace md2conv {
 namespace {
@@ -96,9 +105,11 @@ struct Entry {
 };
 
 Entry Folder(std::string name) { return {std::move(name), {}, Entry::kFolder}; }
+#ifndef _WIN32
 Entry Symlink(std::string name, std::string target) {
   return {std::move(name), std::move(target), Entry::kSymlink};
 }
+#endif
 Entry HardLink(std::string name, std::string target) {
   return {std::move(name), std::move(target), Entry::kHardLink};
 }
@@ -117,8 +128,17 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
+// Names in the cases are UTF-8, on every system.
+fs::path Utf8Path(const std::string& name) {
+  return fs::path(std::u8string(name.begin(), name.end()));
+}
+std::string Utf8Name(const fs::path& path) {
+  const std::u8string name = path.generic_u8string();
+  return std::string(name.begin(), name.end());
+}
+
 void Create(const fs::path& folder, const Entry& entry) {
-  const fs::path path = folder / entry.name;
+  const fs::path path = folder / Utf8Path(entry.name);
   fs::create_directories(path.parent_path());
   switch (entry.kind) {
     case Entry::kFile: PutFile(path, entry.bytes); break;
@@ -132,7 +152,7 @@ void Create(const fs::path& folder, const Entry& entry) {
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   std::map<std::string, std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = fs::relative(entry.path(), folder).generic_string();
+    const std::string name = Utf8Name(fs::relative(entry.path(), folder));
     if (entry.is_symlink()) {
       entries[name] = "-> " + fs::read_symlink(entry.path()).generic_string();
     } else if (entry.is_directory()) {
@@ -142,6 +162,13 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
     }
   }
   return entries;
+}
+
+// Messages are text, and text on Windows ends its lines with CR LF; the
+// expected messages are written with LF alone.
+std::string WithLfLineEnds(std::string text) {
+  for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.erase(at, 1);
+  return text;
 }
 
 // One line on standard error for a failure whose reason comes from the system,
@@ -161,6 +188,46 @@ const std::string kBadLine6 = "ab      ; 2nd wing and gear setting";
 const std::string kBadLine6Message =
     "md2conv-cli: bad.md2:6: \"ab\" is not a number (the value for \"2nd\")\n";
 
+// Arguments may name the case's folder by its full path: "{folder}" stands
+// for it as the system spells it, "{folder on Z:}" for it through the drive
+// Z: where Wine shows the Unix file system (such a case is skipped elsewhere).
+const std::string kFolder = "{folder}";
+const std::string kFolderOnZ = "{folder on Z:}";
+
+#ifdef _WIN32
+std::optional<std::string> ThroughDriveZ(const fs::path& folder) {
+  using UnixName = char*(__cdecl*)(const wchar_t*);
+  const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (unix_name == nullptr) return std::nullopt;
+  char* name = unix_name(folder.c_str());
+  if (name == nullptr) return std::nullopt;
+  std::string path = "Z:" + std::string(name);
+  ::HeapFree(::GetProcessHeap(), 0, name);
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+#else
+std::optional<std::string> ThroughDriveZ(const fs::path&) { return std::nullopt; }
+#endif
+
+// `args` with the folder placeholders replaced; nothing if one cannot be.
+std::optional<std::vector<std::string>> WithFolder(std::vector<std::string> args,
+                                                   const fs::path& folder) {
+  const std::u8string full = folder.u8string();
+  const std::pair<std::string, std::optional<std::string>> placeholders[] = {
+      {kFolder, std::string(full.begin(), full.end())}, {kFolderOnZ, ThroughDriveZ(folder)}};
+  for (std::string& arg : args) {
+    for (const auto& [placeholder, text] : placeholders) {
+      const std::size_t at = arg.find(placeholder);
+      if (at == std::string::npos) continue;
+      if (!text) return std::nullopt;
+      arg.replace(at, placeholder.size(), *text);
+    }
+  }
+  return args;
+}
+
 class Md2convCli : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Md2convCli, Runs) {
@@ -170,9 +237,12 @@ TEST_P(Md2convCli, Runs) {
   std::map<std::string, std::string> expected = Snapshot(folder.path());
   for (const auto& [name, bytes] : c.written) expected[name] = bytes;
 
+  const std::optional<std::vector<std::string>> args = WithFolder(c.args, folder.path());
+  if (!args) GTEST_SKIP() << "not run under Wine";
   std::vector<std::string> command = CliCommand();
-  command.insert(command.end(), c.args.begin(), c.args.end());
-  const ProgramResult result = RunProgram(command, folder.path(), c.input);
+  command.insert(command.end(), args->begin(), args->end());
+  ProgramResult result = RunProgram(command, folder.path(), c.input);
+  result.err = WithLfLineEnds(result.err);
 
   EXPECT_EQ(result.exit_status, c.exit_status);
   EXPECT_THAT(result.out, c.out);
@@ -290,12 +360,14 @@ std::vector<Case> Refusals() {
        Eq("md2conv-cli: track.md2: the output \"sub/../track.md2\" is this file itself; "
           "nothing was written\n"),
        {}},
+#ifndef _WIN32  // Wine cannot make symbolic links, and Windows only with extra rights
       {"OutputIsALinkToTheInput",
        {{"track.md2", Md2()}, Symlink("link.md", "track.md2")},
        {"-o", "link.md", "track.md2"}, "", 1, Eq(""),
        Eq("md2conv-cli: track.md2: the output \"link.md\" is this file itself; nothing was "
           "written\n"),
        {}},
+#endif
       {"OutputIsAHardLinkToTheInput",
        {{"track.md2", Md2()}, HardLink("hard.md", "track.md2")},
        {"-o", "hard.md", "track.md2"}, "", 1, Eq(""),
@@ -344,6 +416,49 @@ std::vector<Case> Usage() {
   };
 }
 INSTANTIATE_TEST_SUITE_P(WrongOrInfoUsage, Md2convCli, ::testing::ValuesIn(Usage()), CaseName);
+
+#ifdef _WIN32
+std::vector<Case> WindowsNames() {
+  return {
+      {"Backslashes",
+       {{"in\\track.md2", Md2()}, Folder("out")},
+       {"-o", "out\\new.md", "in\\track.md2"}, "", 0, Eq(""), Eq(""),
+       {{"out/new.md", Md()}}},
+      {"BesideAnInputNamedWithBackslashes",
+       {{"in\\track.md2", Md2()}, {"in\\track.md", "old\r\n"}},
+       {"in\\track.md2"}, "", 0, Eq(""), Eq(""),
+       {{"in/track.md", Md()}}},
+      {"DriveLetter",
+       {{"track.md2", Md2()}, {"out.md", "old\r\n"}},
+       {"-o", kFolder + "\\out.md", kFolder + "\\track.md2"}, "", 0, Eq(""), Eq(""),
+       {{"out.md", Md()}}},
+      {"WinesDriveZ",
+       {{"track.md2", Md2()}, {"track.md", "old\r\n"}},
+       {kFolderOnZ + "\\track.md2"}, "", 0, Eq(""), Eq(""),
+       {{"track.md", Md()}}},
+      {"LettersBeyondAscii",
+       {{"Strecke-M\u00fcller.md2", Md2()}},
+       {"Strecke-M\u00fcller.md2"}, "", 0, Eq(""), Eq(""),
+       {{"Strecke-M\u00fcller.md", Md()}}},
+      {"ReplacesAnOutputWithLettersBeyondAscii",
+       {{"track.md2", Md2()}, {"\u00d8rsted \u0141\u00f3d\u017a \u4e2d.md", "old\r\n"}},
+       {"-o", kFolder + "\\\u00d8rsted \u0141\u00f3d\u017a \u4e2d.md", "track.md2"}, "", 0,
+       Eq(""), Eq(""),
+       {{"\u00d8rsted \u0141\u00f3d\u017a \u4e2d.md", Md()}}},
+      {"MessageNamesTheFileInUtf8", {}, {"Fehlt-M\u00fcller.md2"}, "", 1, Eq(""),
+       SystemFailure("md2conv-cli: Fehlt-M\u00fcller.md2: cannot open for reading: "), {}},
+      {"OutputIsTheInputInOtherCase",
+       {{"track.md2", Md2()}},
+       {"-o", "TRACK.MD2", "track.md2"}, "", 1, Eq(""),
+       Eq("md2conv-cli: track.md2: the output \"TRACK.MD2\" is this file itself; nothing was "
+          "written\n"),
+       {}},
+      {"ToTheNulDevice", {{"track.md2", Md2()}}, {"-o", "NUL", "track.md2"}, "", 0, Eq(""), Eq(""),
+       {}},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(Windows, Md2convCli, ::testing::ValuesIn(WindowsNames()), CaseName);
+#endif
 
 }  // namespace
 }  // namespace md2conv

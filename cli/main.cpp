@@ -3,6 +3,7 @@
 // hands it the arguments as UTF-8 and the standard streams in binary mode.
 
 #include <iostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,57 @@ std::string Utf8(const wchar_t* text) {
   return bytes;
 }
 
+// Writes UTF-8 text to a console as UTF-16, so that file names in messages
+// show their own letters whatever code page the console has. Into a file or
+// pipe, messages go as UTF-8 bytes.
+class ConsoleBuffer : public std::streambuf {
+ public:
+  explicit ConsoleBuffer(HANDLE console) : console_(console) {}
+  ~ConsoleBuffer() override { sync(); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      pending_.push_back(traits_type::to_char_type(c));
+    }
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    pending_.append(text, static_cast<std::size_t>(count));
+    return count;
+  }
+  int sync() override {
+    // A character whose bytes have not all come yet waits for the next write.
+    std::size_t complete = pending_.size();
+    std::size_t start = complete;
+    while (start > 0 && complete - start < 4 &&
+           (static_cast<unsigned char>(pending_[start - 1]) & 0xC0) == 0x80) {
+      --start;
+    }
+    if (start > 0) {
+      const unsigned char lead = static_cast<unsigned char>(pending_[start - 1]);
+      const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      if (complete - (start - 1) < length) complete = start - 1;
+    }
+    if (complete == 0) return 0;
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, 0, pending_.data(), static_cast<int>(complete), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, pending_.data(), static_cast<int>(complete), wide.data(),
+                          size);
+    pending_.erase(0, complete);
+    DWORD written = 0;
+    return ::WriteConsoleW(console_, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                           nullptr)
+               ? 0
+               : -1;
+  }
+
+ private:
+  HANDLE console_;
+  std::string pending_;
+};
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -32,7 +84,16 @@ int wmain(int argc, wchar_t** argv) {
   ::_setmode(::_fileno(stdout), _O_BINARY);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));
-  return md2conv::cli::RunCli(args, std::cin, std::cout, std::cerr);
+
+  const HANDLE error_handle = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (error_handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(error_handle, &mode)) {
+    return md2conv::cli::RunCli(args, std::cin, std::cout, std::cerr);
+  }
+  ConsoleBuffer console(error_handle);
+  std::ostream err(&console);
+  err.setf(std::ios::unitbuf);
+  return md2conv::cli::RunCli(args, std::cin, std::cout, err);
 }
 
 #else

@@ -101,7 +101,10 @@ constexpr double kFactorTimes = 20;
 constexpr double kBigFactor = 10000;
 
 std::string Quoted(std::u16string_view text) {
-  return "\"" + ToUtf8(text) + "\"";
+  std::string quoted = "\"";
+  quoted += ToUtf8(text);
+  quoted += '"';
+  return quoted;
 }
 
 Status Missing(int md2, const RowList& rows) {

@@ -109,8 +109,12 @@ Status ReplaceFileBytes(const fs::path& requested, std::string_view bytes) {
   fs::path aside;
   int raw_fd = -1;
   for (int attempt = 0; attempt < 100 && raw_fd < 0; ++attempt) {
-    aside = folder / ("." + path.filename().string() + "." + std::to_string(random() % 1000000000) +
-                      ".tmp");
+    std::string name = ".";
+    name += path.filename().string();
+    name += '.';
+    name += std::to_string(random() % 1000000000);
+    name += ".tmp";
+    aside = folder / name;
     raw_fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (raw_fd < 0 && errno != EEXIST) break;
   }

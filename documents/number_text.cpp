@@ -5,6 +5,10 @@
 #include <locale>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace md2conv {
 namespace {
 
@@ -41,6 +45,18 @@ std::string PlainFromScientific(const std::string& text) {
 
 }  // namespace
 
+#ifdef _WIN32
+// Windows keeps the user's choice in the regional settings; the C++ locale
+// of MinGW and MSVC programs does not follow it.
+char16_t SystemDecimalSeparator() {
+  wchar_t separator[8] = {};
+  const int length = ::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8);
+  // The length counts the terminating zero. Numbers are read and written
+  // with a one-character separator, so a longer setting falls back to '.'.
+  if (length == 2 && separator[0] != L'\0') return static_cast<char16_t>(separator[0]);
+  return u'.';
+}
+#else
 char16_t SystemDecimalSeparator() {
   try {
     const char point = std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point();
@@ -50,6 +66,7 @@ char16_t SystemDecimalSeparator() {
   }
   return u'.';
 }
+#endif
 
 std::optional<double> ReadNumber(std::u16string_view field, char16_t decimal_separator) {
   while (!field.empty() && field.front() == u' ') field.remove_prefix(1);

@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace md2conv {
 namespace {
 
@@ -69,6 +73,30 @@ TEST(SystemDecimalSeparator, IsAPointOrAComma) {
   const char16_t separator = SystemDecimalSeparator();
   EXPECT_TRUE(separator == u'.' || separator == u',') << static_cast<int>(separator);
 }
+
+#ifdef _WIN32
+// Changes the user's regional settings for a moment, as the control panel
+// does, and puts them back afterwards.
+TEST(SystemDecimalSeparator, FollowsTheUsersRegionalSettings) {
+  wchar_t saved[8] = {};
+  ASSERT_GT(::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, saved, 8), 0);
+  struct Restore {
+    const wchar_t* value;
+    ~Restore() { ::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, value); }
+  } restore{saved};
+
+  struct Case {
+    const wchar_t* setting;
+    char16_t separator;
+  };
+  const Case cases[] = {{L",", u','}, {L".", u'.'}, {L"'", u'\''}, {L"::", u'.'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.separator));
+    ASSERT_TRUE(::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, c.setting));
+    EXPECT_EQ(SystemDecimalSeparator(), c.separator);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace md2conv

@@ -4,12 +4,11 @@
 // Small helpers shared by the core's tests.
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,10 +47,16 @@ inline std::filesystem::path Fixture(std::string_view name) {
 // A fresh, empty folder for one test, removed again when it goes out of scope.
 class TempFolder {
  public:
+  // Creating the folder is the test for a free name, so two tests running at
+  // once never share one.
   TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "md2conv-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (;;) {
+      path_ = base / ("md2conv-test-" + std::to_string(random() % 1000000000));
+      if (std::filesystem::create_directory(path_)) break;
+    }
   }
   ~TempFolder() {
     std::error_code ignored;
@@ -61,11 +66,12 @@ class TempFolder {
   }
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-  // Names of the entries in the folder, for checking that nothing was left.
+  // Names of the entries in the folder (UTF-8), for checking that nothing was left.
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      names.push_back(entry.path().filename().string());
+      const std::u8string name = entry.path().filename().u8string();
+      names.emplace_back(name.begin(), name.end());
     }
     std::sort(names.begin(), names.end());
     return names;

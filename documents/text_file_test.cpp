@@ -1,8 +1,13 @@
 #include "documents/text_file.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "documents/test_support.h"
 
@@ -16,6 +21,34 @@ using testing::Rows;
 using testing::TempFolder;
 using testing::Texts;
 using Strings = std::vector<std::string>;
+
+// The system's words for the failures these tests bring about.
+#ifdef _WIN32
+std::string WindowsMessage(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring wide(buffer, length);
+  ::LocalFree(buffer);
+  while (!wide.empty() &&
+         std::wstring_view(L"\r\n .").find(wide.back()) != std::wstring_view::npos) {
+    wide.pop_back();
+  }
+  std::string text(
+      static_cast<std::size_t>(::WideCharToMultiByte(
+          CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr)),
+      '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
+                        static_cast<int>(text.size()), nullptr, nullptr);
+  return text;
+}
+std::string NoSuchFile() { return WindowsMessage(ERROR_FILE_NOT_FOUND); }
+std::string NoSuchFolder() { return WindowsMessage(ERROR_PATH_NOT_FOUND); }
+#else
+std::string NoSuchFile() { return "No such file or directory"; }
+std::string NoSuchFolder() { return "No such file or directory"; }
+#endif
 
 TEST(ParseTextRows, LineEnds) {
   struct Case {
@@ -95,17 +128,66 @@ TEST(TextFile, EmptyFileAndEmptyList) {
   EXPECT_EQ(FileBytes(folder / "old.md"), "");
 }
 
-TEST(TextFile, ReplacesAnExistingFileWithItsPermissions) {
+TEST(TextFile, ReplacesAnExistingFile) {
   TempFolder folder;
   const fs::path target = folder / "track.md";
   PutFile(target, "a much longer old content that must go entirely\r\n");
+  ASSERT_TRUE(WriteTextRows(target, Rows({u"new"})).ok());
+  EXPECT_EQ(FileBytes(target), "new\r\n");
+  EXPECT_EQ(folder.Entries(), (Strings{"track.md"}));
+}
+
+TEST(TextFile, NamesWithLettersBeyondAscii) {
+  TempFolder folder;
+  const fs::path target = folder.path() / u8"Strecke-M\u00FCller.md";
+  PutFile(target, "old\r\n");
+  ASSERT_TRUE(WriteTextRows(target, Rows({u"[gp3 magic file]"})).ok());
+  RowList rows;
+  ASSERT_TRUE(ReadTextRows(target, rows).ok());
+  EXPECT_EQ(Texts(rows), (Strings{"[gp3 magic file]"}));
+  EXPECT_EQ(folder.Entries(), (Strings{"Strecke-M\xC3\xBCller.md"}));
+
+  // A failure names the file in UTF-8.
+  const Status status = ReadTextRows(folder.path() / u8"\u00C5land-\u0141\u00F3d\u017A.md2", rows);
+  EXPECT_FALSE(status.ok());
+  const std::string separator = PathText(fs::path("/").make_preferred());
+  EXPECT_EQ(status.file(),
+            PathText(folder.path()) + separator + "\xC3\x85land-\xC5\x81\xC3\xB3" "d\xC5\xBA.md2");
+}
+
+#ifdef _WIN32
+TEST(TextFile, AReadOnlyFileIsNotReplaced) {
+  TempFolder folder;
+  const fs::path target = folder / "track.md";
+  PutFile(target, "old\r\n");
+  ASSERT_TRUE(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+  const Status status = WriteTextRows(target, Rows({u"new"}));
+  ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_FALSE(status.ok());
+  EXPECT_EQ(status.reason(), "cannot replace the file: " + WindowsMessage(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(FileBytes(target), "old\r\n");
+  EXPECT_EQ(folder.Entries(), (Strings{"track.md"}));
+}
+
+TEST(TextFile, SystemMessagesReadAsText) {
+  for (const std::string& message : {NoSuchFile(), NoSuchFolder()}) {
+    SCOPED_TRACE(message);
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos);
+    EXPECT_NE(message.back(), '.');
+  }
+}
+#else
+TEST(TextFile, ReplacingKeepsTheFilesPermissions) {
+  TempFolder folder;
+  const fs::path target = folder / "track.md";
+  PutFile(target, "old\r\n");
   ::chmod(target.c_str(), 0640);
   ASSERT_TRUE(WriteTextRows(target, Rows({u"new"})).ok());
   EXPECT_EQ(FileBytes(target), "new\r\n");
   struct stat info {};
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(folder.Entries(), (Strings{"track.md"}));
 }
 
 TEST(TextFile, ANewFileGetsTheUsualPermissions) {
@@ -134,6 +216,7 @@ TEST(TextFile, WritingThroughASymbolicLinkReplacesItsTarget) {
   EXPECT_TRUE(fs::is_symlink(folder / "dangling.md"));
   EXPECT_EQ(FileBytes(folder / "real" / "fresh.md"), "fresh\r\n");
 }
+#endif  // _WIN32
 
 TEST(TextFile, ReadFailuresNameTheFileAndTheReason) {
   TempFolder folder;
@@ -143,9 +226,9 @@ TEST(TextFile, ReadFailuresNameTheFileAndTheReason) {
     std::string reason;
   };
   const Case cases[] = {
-      {folder / "missing.md2", "cannot open for reading: No such file or directory"},
+      {folder / "missing.md2", "cannot open for reading: " + NoSuchFile()},
       {folder / "a folder", "cannot read: Is a directory"},
-      {folder / "missing" / "x.md2", "cannot open for reading: No such file or directory"},
+      {folder / "missing" / "x.md2", "cannot open for reading: " + NoSuchFolder()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -178,7 +261,7 @@ TEST(TextFile, WriteFailuresLeaveTheFolderAsItWas) {
     std::string reason;
   };
   const Case cases[] = {
-      {folder / "missing" / "x.md", "cannot create a file beside it: No such file or directory"},
+      {folder / "missing" / "x.md", "cannot create a file beside it: " + NoSuchFolder()},
       {folder / "a folder", "cannot write: Is a directory"},
   };
   for (const Case& c : cases) {
@@ -192,6 +275,7 @@ TEST(TextFile, WriteFailuresLeaveTheFolderAsItWas) {
   EXPECT_EQ(FileBytes(folder / "a folder" / "inside"), "x");
 }
 
+#ifndef _WIN32
 TEST(TextFile, AReadOnlyFolderKeepsItsFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write into read-only folders";
   TempFolder folder;
@@ -204,8 +288,13 @@ TEST(TextFile, AReadOnlyFolderKeepsItsFile) {
   EXPECT_EQ(FileBytes(folder / "track.md"), "old\r\n");
   EXPECT_EQ(folder.Entries(), (Strings{"track.md"}));
 }
+#endif  // _WIN32
 
 TEST(TextFile, DevicesAreWrittenInPlace) {
+#ifdef _WIN32
+  EXPECT_TRUE(WriteTextRows("NUL", Rows({u"gone"})).ok());
+  EXPECT_TRUE(WriteTextRows("\\\\.\\NUL", Rows({u"gone"})).ok());
+#else
   ASSERT_TRUE(WriteTextRows("/dev/null", Rows({u"gone"})).ok());
   EXPECT_TRUE(fs::exists("/dev/null"));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -214,6 +303,7 @@ TEST(TextFile, DevicesAreWrittenInPlace) {
     EXPECT_FALSE(status.ok());
     EXPECT_EQ(status.ToString(), "/dev/full: cannot write: No space left on device");
   }
+#endif
 }
 
 }  // namespace

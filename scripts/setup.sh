@@ -25,6 +25,10 @@ md2conv_install_packages() {
 MD2CONV_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev
                         libbenchmark-dev qt6-base-dev libgl-dev)
 
+# What the Windows cross build needs (scripts/windows.sh): the MinGW-w64
+# compiler, GoogleTest's source to build for Windows, and Wine to run the tests.
+MD2CONV_WINDOWS_PACKAGES=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine64)
+
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   md2conv_install_packages "$@"
 fi

@@ -11,3 +11,6 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DMD2CONV_WERROR=ON
 cmake --build build --parallel "$jobs"
 ctest --test-dir build --output-on-failure --parallel "$jobs"
+
+# The core and md2conv-cli cross-built for Windows, tested under Wine.
+MD2CONV_JOBS=$jobs scripts/windows.sh

@@ -1,0 +1,25 @@
+#!/bin/sh
+# Runs a cross-built Windows program under Wine; CTest starts every test .exe
+# through this (the toolchain's CMAKE_CROSSCOMPILING_EMULATOR).
+# Usage: wine-run.sh WINE PREFIX [PROGRAM.exe [ARGUMENTS...]]
+# PREFIX is a Wine prefix of the build's own. It is set up on first use, once
+# even when tests start in parallel; without a PROGRAM that is all this does.
+# Debug chatter is off, and the .NET and browser add-ons Wine offers on first
+# start are not wanted.
+set -eu
+wine=$1
+prefix=$2
+shift 2
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+ready="$prefix/.md2conv-ready"
+if [ ! -f "$ready" ]; then
+  mkdir -p "$prefix"
+  # Wine writes the prefix's registry when its server ends: wait for that.
+  flock "$prefix.lock" sh -c '
+    [ -f "$3" ] && exit 0
+    "$1" wineboot --init >/dev/null 2>&1
+    "$2" -w
+    touch "$3"' sh "$wine" "$(dirname "$wine")/wineserver" "$ready"
+fi
+[ $# -eq 0 ] && exit 0
+exec "$wine" "$@"

@@ -1,0 +1,214 @@
+// The Windows counterpart of file_io_posix.cpp, with the same contract
+// (file_io.h). File names go to the system as wide strings: on Windows
+// std::filesystem::path holds wchar_t, so path.c_str() is what *W functions take.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "documents/file_io.h"
+
+namespace md2conv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The system's text for `error` in UTF-8, without the trailing period and
+// line end Windows puts after it.
+std::string SystemMessage(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring wide(buffer != nullptr ? buffer : L"", length);
+  if (buffer != nullptr) ::LocalFree(buffer);
+  while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' ||
+                           wide.back() == L'.')) {
+    wide.pop_back();
+  }
+  if (wide.empty()) return "system error " + std::to_string(error);
+
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
+                        nullptr, nullptr);
+  return text;
+}
+
+Status SystemError(const std::string& what, DWORD error) {
+  return Status::Error(what + ": " + SystemMessage(error));
+}
+
+// Windows has no error of its own for a folder given where a file belongs.
+Status FolderError(const std::string& what) { return Status::Error(what + ": Is a directory"); }
+
+// Closes a handle when it goes out of scope.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() {
+    if (valid()) ::CloseHandle(handle_);
+  }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+  // Closes now and reports the system's error, if any.
+  DWORD Close() {
+    const BOOL closed = ::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    return closed ? 0 : ::GetLastError();
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool IsFolder(const fs::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+DWORD WriteAll(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr)) return ::GetLastError();
+    bytes.remove_prefix(written);
+  }
+  return 0;
+}
+
+// What stands at a path that is about to be replaced.
+enum class Target { kMissing, kRegularFile, kReadOnlyFile, kFolder, kDevice };
+
+// Looks at `path`, following a symbolic link or junction: `final_path` is
+// then the name of the file it leads to, so that replacing it keeps the link.
+Target Inspect(const fs::path& path, fs::path& final_path) {
+  final_path = path;
+  FileHandle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.valid()) return IsFolder(path) ? Target::kFolder : Target::kMissing;
+  if (::GetFileType(handle.get()) != FILE_TYPE_DISK) return Target::kDevice;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(handle.get(), &info)) {
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Target::kFolder;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return Target::kReadOnlyFile;
+  }
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    std::wstring name(MAX_PATH, L'\0');
+    DWORD length = ::GetFinalPathNameByHandleW(
+        handle.get(), name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+    if (length >= name.size()) {
+      name.resize(length);
+      length = ::GetFinalPathNameByHandleW(handle.get(), name.data(),
+                                           static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+    }
+    if (length > 0 && length < name.size()) {
+      name.resize(length);
+      final_path = name;
+    }
+  }
+  return Target::kRegularFile;
+}
+
+// Devices such as "NUL" or "CON" cannot be replaced; they take the bytes as
+// they are.
+Status WriteInPlace(const fs::path& path, std::string_view bytes) {
+  FileHandle handle(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle.valid()) return SystemError("cannot open for writing", ::GetLastError());
+  if (const DWORD error = WriteAll(handle.get(), bytes)) return SystemError("cannot write", error);
+  if (const DWORD error = handle.Close()) return SystemError("cannot write", error);
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status ReadFileBytes(const fs::path& path, std::string& bytes) {
+  FileHandle handle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle.valid()) {
+    const DWORD error = ::GetLastError();
+    if (IsFolder(path)) return FolderError("cannot read");
+    return SystemError("cannot open for reading", error);
+  }
+  std::string content;
+  LARGE_INTEGER size{};
+  if (::GetFileType(handle.get()) == FILE_TYPE_DISK && ::GetFileSizeEx(handle.get(), &size) &&
+      size.QuadPart > 0) {
+    content.reserve(static_cast<std::size_t>(size.QuadPart));
+  }
+  char buffer[1 << 16];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(handle.get(), buffer, sizeof buffer, &got, nullptr)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_BROKEN_PIPE) break;  // the writing end of a pipe has closed
+      return SystemError("cannot read", error);
+    }
+    if (got == 0) break;
+    content.append(buffer, got);
+  }
+  bytes = std::move(content);
+  return Status::Ok();
+}
+
+Status ReplaceFileBytes(const fs::path& requested, std::string_view bytes) {
+  fs::path path;
+  switch (Inspect(requested, path)) {
+    case Target::kFolder:
+      return FolderError("cannot write");
+    case Target::kDevice:
+      return WriteInPlace(requested, bytes);
+    case Target::kReadOnlyFile:
+      // Windows refuses to rename over a read-only file; saying so before
+      // anything is written keeps the folder clean, under Wine as well.
+      return SystemError("cannot replace the file", ERROR_ACCESS_DENIED);
+    case Target::kMissing:
+    case Target::kRegularFile:
+      break;
+  }
+
+  const fs::path folder = path.parent_path().empty() ? fs::path(L".") : path.parent_path();
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  fs::path aside;
+  HANDLE raw_handle = INVALID_HANDLE_VALUE;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 100 && raw_handle == INVALID_HANDLE_VALUE; ++attempt) {
+    aside = folder / (L"." + path.filename().wstring() + L"." +
+                      std::to_wstring(random() % 1000000000) + L".tmp");
+    raw_handle = ::CreateFileW(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw_handle == INVALID_HANDLE_VALUE) {
+      error = ::GetLastError();
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    }
+  }
+  if (raw_handle == INVALID_HANDLE_VALUE)
+    return SystemError("cannot create a file beside it", error);
+  FileHandle handle(raw_handle);
+
+  auto fail = [&](const std::string& what, DWORD failure) {
+    if (handle.valid()) handle.Close();
+    ::DeleteFileW(aside.c_str());
+    return SystemError(what, failure);
+  };
+  if (const DWORD failure = WriteAll(handle.get(), bytes)) return fail("cannot write", failure);
+  if (!::FlushFileBuffers(handle.get())) return fail("cannot write", ::GetLastError());
+  if (const DWORD failure = handle.Close()) return fail("cannot write", failure);
+  if (!::MoveFileExW(aside.c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return fail("cannot replace the file", ::GetLastError());
+  }
+  return Status::Ok();
+}
+
+}  // namespace md2conv
