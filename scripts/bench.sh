@@ -11,9 +11,7 @@ md2conv_install_packages "${MD2CONV_BUILD_PACKAGES[@]}"
 export QT_QPA_PLATFORM=offscreen
 jobs=${MD2CONV_JOBS:-$(nproc)}
 
-# Without -Werror: GCC 12 at -O3 warns falsely about std::string copies
-# (-Wrestrict); the normal build checks warnings.
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMD2CONV_WERROR=OFF \
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMD2CONV_WERROR=ON \
   -DMD2CONV_BENCHMARK_TESTS=ON
 cmake --build build-release --parallel "$jobs" --target md2conv_benchmarks
 
