@@ -52,6 +52,18 @@ void Cli(benchmark::State& state) {
 }
 BENCHMARK(Cli)->Name("cli")->ArgName("rows")->Arg(kFixtureRows)->Arg(kLargestRows)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The floor of any md2conv-cli run: a process that reads the file and writes
+// it again with the core's file API, against cp. Not a target; it shows how
+// much of cli-vs-cp is start-up and the safe write rather than conversion.
+void FileApiCopyVsCp(benchmark::State& state) {
+  const fs::path& md2 = LargestMd2();
+  const std::vector<std::string> copy = {MD2CONV_COPY_FILE_PROGRAM, md2.string(),
+                                         (WorkFolder() / "api-copy.md2").string()};
+  const std::vector<std::string> cp = {"cp", md2.string(), (WorkFolder() / "cp.md2").string()};
+  RunPaired(state, [&] { Run(copy); }, [&] { Run(cp); });
+}
+BENCHMARK(FileApiCopyVsCp)->Name("file-api-copy-vs-cp")->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace md2conv::bench
 
