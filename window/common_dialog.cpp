@@ -1,0 +1,82 @@
+#include "window/common_dialog.h"
+
+#include <algorithm>
+
+#include <QFileDialog>
+
+namespace {
+
+// Qt's own file dialog, not the platform's, so that it looks and behaves the
+// same everywhere and tests can drive it.
+class QtFileDialogs : public DialogBackend {
+ public:
+  std::optional<QString> ShowOpen(const CommonDialog& settings) override {
+    QFileDialog dialog(settings.parent());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode((settings.Flags & CommonDialog::kFileMustExist) ? QFileDialog::ExistingFile
+                                                                        : QFileDialog::AnyFile);
+    return Run(dialog, settings);
+  }
+
+  std::optional<QString> ShowSave(const CommonDialog& settings) override {
+    QFileDialog dialog(settings.parent());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite,
+                     !(settings.Flags & CommonDialog::kOverwritePrompt));
+    return Run(dialog, settings);
+  }
+
+ private:
+  static std::optional<QString> Run(QFileDialog& dialog, const CommonDialog& settings) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    const QStringList filters = QtNameFilters(settings.Filter);
+    if (!filters.isEmpty()) {
+      dialog.setNameFilters(filters);
+      const int index = std::clamp(settings.FilterIndex, 1, static_cast<int>(filters.size())) - 1;
+      dialog.selectNameFilter(filters[index]);
+    }
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty()) return std::nullopt;
+    return files.front();
+  }
+};
+
+QtFileDialogs& RealDialogs() {
+  static QtFileDialogs dialogs;
+  return dialogs;
+}
+
+}  // namespace
+
+CommonDialog::CommonDialog(QWidget* parent) : parent_(parent) {}
+
+bool CommonDialog::ShowOpen() {
+  return Take((backend_ ? *backend_ : RealDialogs()).ShowOpen(*this));
+}
+
+bool CommonDialog::ShowSave() {
+  return Take((backend_ ? *backend_ : RealDialogs()).ShowSave(*this));
+}
+
+bool CommonDialog::Take(std::optional<QString> name) {
+  if (!name) return false;
+  FileName = *name;
+  return true;
+}
+
+QStringList QtNameFilters(const QString& filter) {
+  QStringList parts = filter.split(u'|');
+  if (!parts.isEmpty() && parts.back().isEmpty()) parts.removeLast();
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString& description = parts[i];
+    const QString patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts).join(u' ');
+    const QString bracketed = u'(' + patterns + u')';
+    filters.append(description.endsWith(bracketed) ? description : description + bracketed);
+  }
+  return filters;
+}

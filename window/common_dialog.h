@@ -1,0 +1,66 @@
+#ifndef MD2CONV_WINDOW_COMMON_DIALOG_H_
+#define MD2CONV_WINDOW_COMMON_DIALOG_H_
+
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+class CommonDialog;
+
+// What actually asks the user for a file name. The window uses Qt's file
+// dialog; tests put a scripted stand-in here. Each call gives the full path
+// of the chosen file, or nothing when the user cancelled.
+class DialogBackend {
+ public:
+  virtual ~DialogBackend() = default;
+  virtual std::optional<QString> ShowOpen(const CommonDialog& dialog) = 0;
+  virtual std::optional<QString> ShowSave(const CommonDialog& dialog) = 0;
+};
+
+// A file dialog object with the settings the window makes before it shows the
+// dialog. `Filter` is "description|pattern|description|pattern..."; the
+// first entry is chosen when `FilterIndex` is 0 or 1 (it counts from 1).
+class CommonDialog {
+ public:
+  // Flags bits that the dialog understands.
+  static constexpr int kOverwritePrompt = 0x2;  // ask before replacing a file
+  static constexpr int kHideReadOnly = 0x4;     // no read-only check box
+  static constexpr int kFileMustExist = 0x1000;  // open only existing files
+
+  // `parent` is the window the real dialog is modal to.
+  explicit CommonDialog(QWidget* parent);
+
+  bool CancelError = false;
+  int Flags = 0;
+  QString Filter;
+  int FilterIndex = 0;
+  QString FileName;
+
+  // Shows the open or save dialog and waits for the user. Sets FileName to
+  // the full path and gives true when a name was chosen; gives false, with
+  // FileName unchanged, when the user cancelled.
+  bool ShowOpen();
+  bool ShowSave();
+
+  // Replaces what shows the dialog; nullptr brings back Qt's file dialog.
+  // The backend is not owned and must outlive its use.
+  void SetBackend(DialogBackend* backend) { backend_ = backend; }
+
+  QWidget* parent() const { return parent_; }
+
+ private:
+  bool Take(std::optional<QString> name);
+
+  QWidget* parent_;
+  DialogBackend* backend_ = nullptr;
+};
+
+// The name filters of Qt's file dialog for a `Filter` text: one entry a
+// description/pattern pair, shown as the description with the patterns in
+// brackets after it ("Gp3 2k Magicdata(*.md2)"). A description that already
+// ends with its patterns in brackets is taken as it stands.
+QStringList QtNameFilters(const QString& filter);
+
+#endif  // MD2CONV_WINDOW_COMMON_DIALOG_H_

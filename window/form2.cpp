@@ -1,0 +1,426 @@
+#include "window/form2.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QWindow>
+
+#include "window/row_list_model.h"
+#include "window/twips.h"
+
+using md2conv::TwipsRect;
+using md2conv::TwipsSize;
+using md2conv::TwipsToPixels;
+
+namespace {
+
+enum class Kind {
+  kPictureButton,
+  kTextBox,
+  kLockedTextBox,  // read-only: only the program sets its text
+  kFrame,
+  kOptionButton,
+  kLabel,
+  kListBox,
+  kFileDialog,  // takes no area in the window
+};
+
+// State at creation; 0 is visible and enabled.
+enum : unsigned {
+  kHidden = 1u << 0,
+  kDisabled = 1u << 1,
+  kChosen = 1u << 2,       // the chosen option of its frame
+  kTransparent = 1u << 3,  // a label without a background of its own
+};
+
+struct ControlRow {
+  const char* name;
+  Kind kind;
+  const char* container;
+  int left, top, width, height;  // twips, from the container's top-left
+  const char* text;              // caption, or the tooltip of a picture button
+  unsigned state;
+  int tab;              // place in the keyboard order; -1 for none
+  const char* picture;  // picture of a picture button
+};
+
+constexpr const char* kNone = "";
+
+// Every control in the order in which the window holds them. Within one
+// container a control lies above every control listed after it.
+constexpr ControlRow kControls[] = {
+    // clang-format off
+    // name           kind                   container  left  top   width height text                                  state                 tab picture
+    {"Command5",      Kind::kPictureButton,  "Form2",   7920, 8595,  375,  375, "Edit",                               kDisabled,             6, ":/images/edit.png"},
+    {"Text4",         Kind::kLockedTextBox,  "Form2",   1080, 8640, 6735,  285, kNone,                                0,                    22, kNone},
+    {"Text3",         Kind::kTextBox,        "Form2",    120, 8640,  855,  285, kNone,                                kDisabled,             5, kNone},
+    {"Frame1",        Kind::kFrame,          "Form2",   7920,  120, 1455, 1455, "Show ",                              0,                    15, kNone},
+    {"Option1",       Kind::kOptionButton,   "Frame1",   120,  720, 1095,  255, "Gp3 1.13",                           0,                    18, kNone},
+    {"Option2",       Kind::kOptionButton,   "Frame1",   120,  360, 1095,  255, "Gp3 2000",                           kChosen,              17, kNone},
+    {"Option3",       Kind::kOptionButton,   "Frame1",   120, 1080,  735,  255, "Both",                               0,                    16, kNone},
+    {"Frame2",        Kind::kFrame,          "Form2",   7920, 1680, 1455, 1335, "Desc nr. ",                          0,                    10, kNone},
+    {"Text1",         Kind::kLockedTextBox,  "Frame2",   120,  360,  375,  285, kNone,                                0,                    12, kNone},
+    {"Text2",         Kind::kLockedTextBox,  "Frame2",   120,  840,  375,  285, kNone,                                0,                    11, kNone},
+    {"Label1",        Kind::kLabel,          "Frame2",   600,  405,  855,  255, "Gp3 2k",                             kTransparent,         14, kNone},
+    {"Label2",        Kind::kLabel,          "Frame2",   600,  885,  855,  255, "Gp3 1.13",                           kTransparent,         13, kNone},
+    {"Frame3",        Kind::kFrame,          "Form2",    120,  120, 1455, 2775, "Actions ",                           0,                     8, kNone},
+    {"Command4",      Kind::kPictureButton,  "Frame3",   120, 2160,  375,  375, "Exit",                               0,                     4, ":/images/exit.png"},
+    {"Command6",      Kind::kPictureButton,  "Frame3",   120, 1800,  375,  375, kNone,                                kHidden,              27, ":/images/reduce.png"},
+    {"Command7",      Kind::kPictureButton,  "Frame3",   120, 1800,  375,  375, kNone,                                0,                    26, ":/images/expand.png"},
+    {"Command3",      Kind::kPictureButton,  "Frame3",   120, 1080,  375,  375, "Save MD file",                       kDisabled,             3, ":/images/save.png"},
+    {"Command2",      Kind::kPictureButton,  "Frame3",   120,  720,  375,  375, "Convert MD2 to MD",                  kDisabled,             2, ":/images/convert.png"},
+    {"Command1",      Kind::kPictureButton,  "Frame3",   120,  360,  375,  375, "Load MD2 file",                      0,                     1, ":/images/load.png"},
+    {"Label8",        Kind::kLabel,          "Frame3",   600, 1860,  615,  255, "Expand",                             0,                    25, kNone},
+    {"Label6",        Kind::kLabel,          "Frame3",   600, 2235,  615,  255, "Exit",                               0,                    21, kNone},
+    {"Label5",        Kind::kLabel,          "Frame3",   600, 1155,  615,  255, "Saved!",                             kHidden,              20, kNone},
+    {"Label4",        Kind::kLabel,          "Frame3",   600,  420,  615,  255, "Loaded!",                            kHidden,              19, kNone},
+    {"Label3",        Kind::kLabel,          "Frame3",   600,  790,  495,  255, "Done!",                              kHidden,               9, kNone},
+    {"Label9",        Kind::kLabel,          "Frame3",   600,  420,  615,  255, "Load",                               kTransparent,         28, kNone},
+    {"List1",         Kind::kListBox,        "Form2",    120,  120, 7695, 4020, kNone,                                kHidden,               7, kNone},
+    {"List2",         Kind::kListBox,        "Form2",    120, 4200, 7695, 4020, kNone,                                0,                     0, kNone},
+    {"CommonDialog2", Kind::kFileDialog,     "Form2",      0,    0,    0,    0, kNone,                                0,                    -1, kNone},
+    {"Text5",         Kind::kTextBox,        "Form2",   7320, 7800,  375,  285, kNone,                                kHidden,              23, kNone},
+    {"CommonDialog1", Kind::kFileDialog,     "Form2",      0,    0,    0,    0, kNone,                                0,                    -1, kNone},
+    {"Label7",        Kind::kLabel,          "Form2",    120, 8400, 2775,  495, "Edit values (Bump table excluded)",  kDisabled,            24, kNone},
+    // clang-format on
+};
+
+// True when every character of `font` takes the same width, so the columns
+// of the MD rows line up. Some monospaced fonts do not say so of themselves,
+// so the widths are measured too.
+bool LinesUpColumns(const QFont& font) {
+  if (QFontInfo(font).fixedPitch()) return true;
+  const QFontMetrics metrics(font);
+  const int width = metrics.horizontalAdvance(QLatin1Char('0'));
+  for (QChar c : QStringLiteral(" ;iW.m")) {
+    if (metrics.horizontalAdvance(c) != width) return false;
+  }
+  return true;
+}
+
+// "Lucida Console" 9 points, or a monospaced font of that size where it is
+// missing.
+QFont ListFont() {
+  QFont font(QStringLiteral("Lucida Console"), 9, QFont::Normal);
+  font.setStyleHint(QFont::TypeWriter);
+  if (LinesUpColumns(font)) return font;
+  QFont fallback = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fallback.setPointSize(9);
+  fallback.setWeight(QFont::Normal);
+  if (LinesUpColumns(fallback)) return fallback;
+  for (const QString& family : QFontDatabase::families()) {
+    if (!QFontDatabase::isFixedPitch(family)) continue;
+    fallback.setFamily(family);
+    if (LinesUpColumns(fallback)) return fallback;
+  }
+  return font;
+}
+
+void MakeLabel(QLabel* label, bool transparent) {
+  QPalette palette = label->palette();
+  // The disabled look stays the platform's grey.
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::WindowText, QColor(255, 0, 0));
+  }
+  label->setPalette(palette);
+  label->setAutoFillBackground(!transparent);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setWordWrap(true);
+}
+
+QWidget* NewControl(const ControlRow& row, QWidget* container) {
+  const QString text = QString::fromUtf8(row.text);
+  switch (row.kind) {
+    case Kind::kPictureButton: {
+      auto* button = new QPushButton(container);
+      const QIcon picture(QString::fromUtf8(row.picture));
+      button->setIcon(picture);
+      button->setIconSize(picture.availableSizes().value(0, QSize(16, 16)));
+      button->setToolTip(text);
+      return button;
+    }
+    case Kind::kTextBox:
+    case Kind::kLockedTextBox: {
+      auto* box = new QLineEdit(container);
+      box->setReadOnly(row.kind == Kind::kLockedTextBox);
+      return box;
+    }
+    case Kind::kFrame:
+      return new QGroupBox(text, container);
+    case Kind::kOptionButton: {
+      auto* option = new QRadioButton(text, container);
+      option->setChecked(row.state & kChosen);
+      return option;
+    }
+    case Kind::kLabel: {
+      auto* label = new QLabel(text, container);
+      MakeLabel(label, row.state & kTransparent);
+      return label;
+    }
+    case Kind::kListBox: {
+      auto* list = new QListView(container);
+      list->setFont(ListFont());
+      list->setUniformItemSizes(true);
+      list->setSelectionMode(QAbstractItemView::SingleSelection);
+      list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      return list;
+    }
+    case Kind::kFileDialog:
+      break;
+  }
+  return nullptr;
+}
+
+template <typename T>
+T* Control(const QWidget& form, const char* name) {
+  T* control = form.findChild<T*>(QString::fromUtf8(name));
+  Q_ASSERT(control);
+  return control;
+}
+
+}  // namespace
+
+int ListIndex(const QListView* list) {
+  const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.front().row();
+}
+
+Form2::Form2(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      open_dialog_(std::make_unique<CommonDialog>(this)),
+      save_dialog_(std::make_unique<CommonDialog>(this)) {
+  Q_INIT_RESOURCE(images);
+  setWindowTitle(QStringLiteral("Magicdata Converter"));
+  setWindowIcon(QIcon(QStringLiteral(":/images/window.png")));
+  resize(TwipsSize(1695, 2970));
+  // The control table's sizes are made for captions in a narrow 8 point font.
+  QFont captions = font();
+  captions.setPointSize(8);
+  captions.setStretch(QFont::SemiCondensed);
+  setFont(captions);
+
+  CreateControls();
+  SetStackingAndTabOrder();
+  WireEvents();
+  Form_Load();
+  Command1->setFocus();
+}
+
+Form2::~Form2() = default;
+
+void Form2::SetDialogBackend(DialogBackend* backend) {
+  CommonDialog1->SetBackend(backend);
+  CommonDialog2->SetBackend(backend);
+}
+
+void Form2::CreateControls() {
+  for (const ControlRow& row : kControls) {
+    if (row.kind == Kind::kFileDialog) continue;
+    QWidget* container = std::string_view(row.container) == "Form2"
+                             ? this
+                             : Control<QWidget>(*this, row.container);
+    QWidget* control = NewControl(row, container);
+    control->setObjectName(QString::fromUtf8(row.name));
+    control->setGeometry(TwipsRect(row.left, row.top, row.width, row.height));
+    control->setHidden(row.state & kHidden);
+    control->setEnabled(!(row.state & kDisabled));
+  }
+
+  Command5 = Control<QPushButton>(*this, "Command5");
+  Text4 = Control<QLineEdit>(*this, "Text4");
+  Text3 = Control<QLineEdit>(*this, "Text3");
+  Frame1 = Control<QGroupBox>(*this, "Frame1");
+  Option1 = Control<QRadioButton>(*this, "Option1");
+  Option2 = Control<QRadioButton>(*this, "Option2");
+  Option3 = Control<QRadioButton>(*this, "Option3");
+  Frame2 = Control<QGroupBox>(*this, "Frame2");
+  Text1 = Control<QLineEdit>(*this, "Text1");
+  Text2 = Control<QLineEdit>(*this, "Text2");
+  Label1 = Control<QLabel>(*this, "Label1");
+  Label2 = Control<QLabel>(*this, "Label2");
+  Frame3 = Control<QGroupBox>(*this, "Frame3");
+  Command4 = Control<QPushButton>(*this, "Command4");
+  Command6 = Control<QPushButton>(*this, "Command6");
+  Command7 = Control<QPushButton>(*this, "Command7");
+  Command3 = Control<QPushButton>(*this, "Command3");
+  Command2 = Control<QPushButton>(*this, "Command2");
+  Command1 = Control<QPushButton>(*this, "Command1");
+  Label8 = Control<QLabel>(*this, "Label8");
+  Label6 = Control<QLabel>(*this, "Label6");
+  Label5 = Control<QLabel>(*this, "Label5");
+  Label4 = Control<QLabel>(*this, "Label4");
+  Label3 = Control<QLabel>(*this, "Label3");
+  Label9 = Control<QLabel>(*this, "Label9");
+  List1 = Control<QListView>(*this, "List1");
+  List2 = Control<QListView>(*this, "List2");
+  CommonDialog2 = save_dialog_.get();
+  Text5 = Control<QLineEdit>(*this, "Text5");
+  CommonDialog1 = open_dialog_.get();
+  Label7 = Control<QLabel>(*this, "Label7");
+
+  md2_model_ = new md2conv::RowListModel(md2_rows_, this);
+  md_model_ = new md2conv::RowListModel(md_rows_, this);
+  List1->setModel(md2_model_);
+  List2->setModel(md_model_);
+}
+
+void Form2::SetStackingAndTabOrder() {
+  // Raising from the last row to the first leaves the first on top.
+  for (auto row = std::rbegin(kControls); row != std::rend(kControls); ++row) {
+    if (row->kind != Kind::kFileDialog) Control<QWidget>(*this, row->name)->raise();
+  }
+
+  std::vector<std::pair<int, QWidget*>> stops;
+  for (const ControlRow& row : kControls) {
+    QWidget* control = row.kind == Kind::kFileDialog ? nullptr : Control<QWidget>(*this, row.name);
+    if (control && control->focusPolicy() != Qt::NoFocus) stops.emplace_back(row.tab, control);
+  }
+  std::sort(stops.begin(), stops.end());
+  for (size_t i = 1; i < stops.size(); ++i) setTabOrder(stops[i - 1].second, stops[i].second);
+}
+
+void Form2::WireEvents() {
+  connect(Command6, &QPushButton::clicked, this, &Form2::Command6_Click);
+  connect(Command7, &QPushButton::clicked, this, &Form2::Command7_Click);
+  // An option runs its handler when it becomes the chosen one, whether the
+  // user chose it or the program did.
+  connect(Option1, &QRadioButton::toggled, this, [this](bool chosen) {
+    if (chosen) Option1_Click();
+  });
+  connect(Option2, &QRadioButton::toggled, this, [this](bool chosen) {
+    if (chosen) Option2_Click();
+  });
+  connect(Option3, &QRadioButton::toggled, this, [this](bool chosen) {
+    if (chosen) Option3_Click();
+  });
+  List2->installEventFilter(this);
+}
+
+bool Form2::eventFilter(QObject* watched, QEvent* event) {
+  return QWidget::eventFilter(watched, event);
+}
+
+void Form2::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_before_) return;
+  shown_before_ = true;
+  // The view's outer size was set while the window system's frame was not
+  // known yet; take the frame off now, then stand in the middle of the screen.
+  if (const QWindow* window = windowHandle()) {
+    const QMargins frame = window->frameMargins();
+    resize(size().shrunkBy(frame));
+  }
+  const QRect screen = this->screen()->availableGeometry();
+  const QSize outer = frameGeometry().size();
+  move(screen.left() + (screen.width() - outer.width()) / 2,
+       screen.top() + (screen.height() - outer.height()) / 2);
+}
+
+void Form2::SetOuterSizeTwips(int width, int height) {
+  QMargins frame;
+  if (shown_before_ && windowHandle()) frame = windowHandle()->frameMargins();
+  resize(TwipsSize(width, height).shrunkBy(frame));
+}
+
+void Form2::PutListsFullHeight() {
+  for (QListView* list : {List1, List2}) list->move(TwipsToPixels(120), TwipsToPixels(120));
+  for (QListView* list : {List1, List2}) list->resize(TwipsSize(7695, 8025));
+}
+
+void Form2::Choose(QRadioButton* option) { option->setChecked(true); }
+
+bool Form2::ExpandedView() const { return !Command6->isHidden(); }
+
+bool Form2::ReducedView() const { return !Command7->isHidden(); }
+
+void Form2::Form_Load() {
+  List1->show();
+  List2->hide();
+  PutListsFullHeight();
+  Command6_Click();
+}
+
+void Form2::Command6_Click() {
+  SetOuterSizeTwips(1820, 3380);
+  List1->hide();
+  List2->hide();
+  Text3->hide();
+  Text4->hide();
+  Label7->hide();
+  Command5->hide();
+  Frame2->hide();
+  Frame1->hide();
+  Command7->show();
+  Command6->hide();
+  Frame3->move(TwipsToPixels(120), TwipsToPixels(120));
+  Label8->setText(QStringLiteral("Expand"));
+  Command2->hide();
+  Label3->hide();
+}
+
+void Form2::Command7_Click() {
+  SetOuterSizeTwips(9590, 9450);
+  List1->show();
+  List2->show();
+  Text3->show();
+  Text4->show();
+  Label7->show();
+  Command5->show();
+  Frame2->show();
+  Frame1->show();
+  Command7->hide();
+  Command6->show();
+  Frame3->move(TwipsToPixels(7920), TwipsToPixels(3120));
+  Label8->setText(QStringLiteral("Reduce"));
+  Command2->show();
+}
+
+void Form2::Option1_Click() {
+  List1->hide();
+  List2->show();
+  PutListsFullHeight();
+}
+
+void Form2::Option2_Click() {
+  List1->show();
+  List2->hide();
+  PutListsFullHeight();
+}
+
+void Form2::Option3_Click() {
+  List1->show();
+  List2->show();
+  List1->setGeometry(TwipsRect(120, 120, 7695, 4020));
+  List2->setGeometry(TwipsRect(120, 4200, 7695, 4020));
+}
+
+void Form2::ShowNewRows(QListView* list) {
+  const QSignalBlocker quiet(list->selectionModel());
+  static_cast<md2conv::RowListModel*>(list->model())->Reload();
+  list->scrollToTop();
+}
+
+void Form2::ShowChangedRows(QListView* list) {
+  const int scrolled = list->verticalScrollBar()->value();
+  const QSignalBlocker quiet(list->selectionModel());
+  static_cast<md2conv::RowListModel*>(list->model())->Reload();
+  list->verticalScrollBar()->setValue(scrolled);
+}

@@ -1,0 +1,141 @@
+#ifndef MD2CONV_WINDOW_FORM2_H_
+#define MD2CONV_WINDOW_FORM2_H_
+
+#include <cstdint>
+#include <memory>
+
+#include <QWidget>
+
+#include "documents/row_list.h"
+#include "window/common_dialog.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QRadioButton;
+
+namespace md2conv {
+class RowListModel;
+}
+
+// The converter window. It starts in the reduced view (the Actions frame
+// alone) and switches to the expanded view (both row lists, the "Show"
+// choice, the row numbers and the edit row). The view has no flag of its
+// own: the expanded view is active exactly when Command6 (Reduce) is visible.
+//
+// The controls keep the names of the window's control table, and each event
+// has one handler named after its control and event. The window owns the MD2
+// rows (shown in List1) and the MD rows (shown in List2) for its whole life.
+class Form2 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Form2(QWidget* parent = nullptr);
+  ~Form2() override;
+
+  // The rows behind List1 and List2.
+  const md2conv::RowList& Md2Rows() const { return md2_rows_; }
+  const md2conv::RowList& MdRows() const { return md_rows_; }
+
+  // Puts `backend` behind both file dialogs; nullptr means Qt's file dialogs.
+  void SetDialogBackend(DialogBackend* backend);
+
+  // Start-up, the view switches and the "Show" choice.
+  void Form_Load();
+  void Command6_Click();  // Reduce
+  void Command7_Click();  // Expand
+  void Option1_Click();   // "Gp3 1.13": the MD rows
+  void Option2_Click();   // "Gp3 2000": the MD2 rows
+  void Option3_Click();   // "Both"
+
+  // The commands of the Actions frame.
+  void Command1_Click();  // Load
+  void Command2_Click();  // Convert
+  void Command3_Click();  // Save
+  void Command4_Click();  // Exit
+
+  // Selecting rows and editing an MD row.
+  void List1_Click();
+  void List2_Click();
+  void List2_KeyUp(std::int16_t KeyCode, std::int16_t Shift);
+  void Command5_Click();  // Edit
+
+  // The controls, in the order of the control table.
+  QPushButton* Command5 = nullptr;
+  QLineEdit* Text4 = nullptr;
+  QLineEdit* Text3 = nullptr;
+  QGroupBox* Frame1 = nullptr;
+  QRadioButton* Option1 = nullptr;
+  QRadioButton* Option2 = nullptr;
+  QRadioButton* Option3 = nullptr;
+  QGroupBox* Frame2 = nullptr;
+  QLineEdit* Text1 = nullptr;
+  QLineEdit* Text2 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QGroupBox* Frame3 = nullptr;
+  QPushButton* Command4 = nullptr;
+  QPushButton* Command6 = nullptr;
+  QPushButton* Command7 = nullptr;
+  QPushButton* Command3 = nullptr;
+  QPushButton* Command2 = nullptr;
+  QPushButton* Command1 = nullptr;
+  QLabel* Label8 = nullptr;
+  QLabel* Label6 = nullptr;
+  QLabel* Label5 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label9 = nullptr;
+  QListView* List1 = nullptr;
+  QListView* List2 = nullptr;
+  CommonDialog* CommonDialog2 = nullptr;
+  QLineEdit* Text5 = nullptr;
+  CommonDialog* CommonDialog1 = nullptr;
+  QLabel* Label7 = nullptr;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  friend struct Form2TestAccess;
+
+  void CreateControls();
+  void SetStackingAndTabOrder();
+  void WireEvents();
+
+  // Gives the window this outer size (frame included), keeping its top-left.
+  void SetOuterSizeTwips(int width, int height);
+  // Both lists at left 120, top 120, 7695 wide and 8025 high.
+  void PutListsFullHeight();
+  // Chooses `option` as if the user had; its handler runs when it was not
+  // chosen yet.
+  static void Choose(QRadioButton* option);
+  bool ExpandedView() const;
+  bool ReducedView() const;
+
+  // Runs the conversion and its status steps; false when it stopped part-way.
+  bool Convert();
+
+  // Shows the current rows of `list` after the program changed them. No
+  // selection handler runs, and the list ends with no row selected.
+  void ShowNewRows(QListView* list);
+  // The same, for a change that kept the number of rows: the list keeps its
+  // scroll position.
+  void ShowChangedRows(QListView* list);
+
+  md2conv::RowList md2_rows_;
+  md2conv::RowList md_rows_;
+  md2conv::RowListModel* md2_model_ = nullptr;
+  md2conv::RowListModel* md_model_ = nullptr;
+  std::unique_ptr<CommonDialog> open_dialog_;
+  std::unique_ptr<CommonDialog> save_dialog_;
+  bool shown_before_ = false;
+};
+
+// The selected position of `list`, or -1 when no row is selected.
+int ListIndex(const QListView* list);
+
+#endif  // MD2CONV_WINDOW_FORM2_H_

@@ -1,0 +1,452 @@
+// The window's controls, its two views and the "Show" choice.
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QtTest>
+
+#include "documents/row_list.h"
+#include "window/form2.h"
+#include "window/form2_test_access.h"
+#include "window/twips.h"
+
+using md2conv::RowList;
+using md2conv::TwipsRect;
+using md2conv::TwipsSize;
+
+namespace {
+
+// Rows "md2 0", "md2 1", ... so a test can tell which row it sees.
+RowList NumberedRows(const QString& prefix, int count) {
+  RowList rows;
+  for (int i = 0; i < count; ++i) rows.Append((prefix + QString::number(i)).toStdU16String());
+  return rows;
+}
+
+QString NameOf(const QWidget* widget) { return widget ? widget->objectName() : QString("none"); }
+
+// The control seen at the middle of `control`, looking from the window.
+QWidget* SeenAt(Form2& form, const QWidget* control) {
+  const QPoint middle = control->mapTo(&form, control->rect().center());
+  QWidget* seen = form.childAt(middle);
+  // A list is seen through its viewport.
+  while (seen && seen->parentWidget() != control->parentWidget()) seen = seen->parentWidget();
+  return seen;
+}
+
+}  // namespace
+
+class Form2LayoutTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void ControlsAtCreation_data();
+  void ControlsAtCreation();
+  void StartsReducedAndCentred();
+  void OnlyTheActionsFrameInTheReducedView();
+  void ExpandedView();
+  void ViewSwitchesKeepRowsSelectionsAndTexts();
+  void ShowChoice_data();
+  void ShowChoice();
+  void BothSurvivesReduceAndExpand();
+  void DoneIsHiddenByReduceAndStaysHidden();
+  void StackingOfOverlappingControls();
+  void TabOrder();
+  void TabKeyInTheReducedView();
+  void LooksOfTheControls();
+  void ShowsTheLargestList();
+};
+
+void Form2LayoutTest::ControlsAtCreation_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("container");
+  QTest::addColumn<QRect>("geometry");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("enabled");
+  // The lists are left out: start-up moves them at once.
+  struct Row {
+    const char* name;
+    const char* container;
+    int left, top, width, height;
+    const char* text;
+    bool enabled;
+  };
+  const Row rows[] = {
+      {"Command5", "", 7920, 8595, 375, 375, "Edit", false},
+      {"Text4", "", 1080, 8640, 6735, 285, "", true},
+      {"Text3", "", 120, 8640, 855, 285, "", false},
+      {"Frame1", "", 7920, 120, 1455, 1455, "Show ", true},
+      {"Option1", "Frame1", 120, 720, 1095, 255, "Gp3 1.13", true},
+      {"Option2", "Frame1", 120, 360, 1095, 255, "Gp3 2000", true},
+      {"Option3", "Frame1", 120, 1080, 735, 255, "Both", true},
+      {"Frame2", "", 7920, 1680, 1455, 1335, "Desc nr. ", true},
+      {"Text1", "Frame2", 120, 360, 375, 285, "", true},
+      {"Text2", "Frame2", 120, 840, 375, 285, "", true},
+      {"Label1", "Frame2", 600, 405, 855, 255, "Gp3 2k", true},
+      {"Label2", "Frame2", 600, 885, 855, 255, "Gp3 1.13", true},
+      {"Frame3", "", 120, 120, 1455, 2775, "Actions ", true},
+      {"Command4", "Frame3", 120, 2160, 375, 375, "Exit", true},
+      {"Command6", "Frame3", 120, 1800, 375, 375, "", true},
+      {"Command7", "Frame3", 120, 1800, 375, 375, "", true},
+      {"Command3", "Frame3", 120, 1080, 375, 375, "Save MD file", false},
+      {"Command2", "Frame3", 120, 720, 375, 375, "Convert MD2 to MD", false},
+      {"Command1", "Frame3", 120, 360, 375, 375, "Load MD2 file", true},
+      {"Label8", "Frame3", 600, 1860, 615, 255, "Expand", true},
+      {"Label6", "Frame3", 600, 2235, 615, 255, "Exit", true},
+      {"Label5", "Frame3", 600, 1155, 615, 255, "Saved!", true},
+      {"Label4", "Frame3", 600, 420, 615, 255, "Loaded!", true},
+      {"Label3", "Frame3", 600, 790, 495, 255, "Done!", true},
+      {"Label9", "Frame3", 600, 420, 615, 255, "Load", true},
+      {"Text5", "", 7320, 7800, 375, 285, "", true},
+      {"Label7", "", 120, 8400, 2775, 495, "Edit values (Bump table excluded)", false},
+  };
+  for (const Row& row : rows) {
+    QTest::newRow(row.name) << row.name << (*row.container ? row.container : "Form2")
+                            << TwipsRect(row.left, row.top, row.width, row.height) << row.text
+                            << row.enabled;
+  }
+}
+
+void Form2LayoutTest::ControlsAtCreation() {
+  QFETCH(QString, name);
+  QFETCH(QString, container);
+  QFETCH(QRect, geometry);
+  QFETCH(QString, text);
+  QFETCH(bool, enabled);
+  Form2 form;
+  const QWidget* control = form.findChild<QWidget*>(name);
+  QVERIFY(control);
+  QCOMPARE(control->parentWidget() == &form ? QString("Form2") : NameOf(control->parentWidget()),
+           container);
+  QCOMPARE(control->geometry(), geometry);
+  QCOMPARE(control->isEnabled(), enabled);
+  QString shown;
+  if (auto* label = qobject_cast<const QLabel*>(control)) shown = label->text();
+  if (auto* frame = qobject_cast<const QGroupBox*>(control)) shown = frame->title();
+  if (auto* option = qobject_cast<const QRadioButton*>(control)) shown = option->text();
+  if (auto* box = qobject_cast<const QLineEdit*>(control)) shown = box->text();
+  if (auto* button = qobject_cast<const QPushButton*>(control)) {
+    QVERIFY(button->text().isEmpty());
+    shown = button->toolTip();
+  }
+  QCOMPARE(shown, text);
+}
+
+void Form2LayoutTest::StartsReducedAndCentred() {
+  Form2 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QCOMPARE(form.frameGeometry().size(), TwipsSize(1820, 3380));
+  const QPoint screen_middle = form.screen()->availableGeometry().center();
+  QVERIFY2((form.frameGeometry().center() - screen_middle).manhattanLength() <= 2,
+           qPrintable(QString("window middle %1,%2, screen middle %3,%4")
+                          .arg(form.frameGeometry().center().x())
+                          .arg(form.frameGeometry().center().y())
+                          .arg(screen_middle.x())
+                          .arg(screen_middle.y())));
+
+  QVERIFY(!form.Command7->isHidden());
+  QVERIFY(form.Command6->isHidden());
+  QCOMPARE(form.Frame3->pos(), TwipsRect(120, 120, 0, 0).topLeft());
+  QVERIFY(form.Command1->isEnabled());
+  QVERIFY(!form.Command3->isEnabled());
+  QCOMPARE(form.Label9->text(), QString("Load"));
+  QCOMPARE(form.Label8->text(), QString("Expand"));
+  QCOMPARE(form.Label6->text(), QString("Exit"));
+  for (const QWidget* hidden : QList<QWidget*>{form.Command2, form.Command6, form.Label3,
+                                               form.Label4, form.Label5}) {
+    QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
+  }
+  QVERIFY(form.Option2->isChecked());
+  QVERIFY(!form.Option1->isChecked());
+  QVERIFY(!form.Option3->isChecked());
+  QCOMPARE(form.Md2Rows().Count(), 0);
+  QCOMPARE(form.MdRows().Count(), 0);
+  QCOMPARE(QApplication::focusWidget(), form.Command1);
+
+  // Start-up left the lists in the full-height layout, the MD2 rows in front.
+  QCOMPARE(form.List1->geometry(), TwipsRect(120, 120, 7695, 8025));
+  QCOMPARE(form.List2->geometry(), TwipsRect(120, 120, 7695, 8025));
+}
+
+void Form2LayoutTest::OnlyTheActionsFrameInTheReducedView() {
+  Form2 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  // Dragging the border larger shows nothing new.
+  form.resize(TwipsSize(9590, 9450));
+  QStringList seen;
+  for (const QWidget* control : form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (control->isVisible()) seen << control->objectName();
+  }
+  QCOMPARE(seen, QStringList{"Frame3"});
+  QStringList seen_in_frame;
+  for (const QWidget* control : form.Frame3->findChildren<QWidget*>()) {
+    if (control->isVisible()) seen_in_frame << control->objectName();
+  }
+  seen_in_frame.sort();
+  QCOMPARE(seen_in_frame,
+           (QStringList{"Command1", "Command3", "Command4", "Command7", "Label6", "Label8",
+                        "Label9"}));
+  QVERIFY(form.Text5->isHidden());
+}
+
+void Form2LayoutTest::ExpandedView() {
+  Form2 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  const QPoint top_left = form.frameGeometry().topLeft();
+  Form2TestAccess::SetMd2Rows(form, NumberedRows("md2 ", 140));
+  form.Command7->click();
+
+  QCOMPARE(form.frameGeometry().size(), TwipsSize(9590, 9450));
+  QCOMPARE(form.frameGeometry().topLeft(), top_left);
+  QCOMPARE(form.Frame3->pos(), TwipsRect(7920, 3120, 0, 0).topLeft());
+  QCOMPARE(form.Label8->text(), QString("Reduce"));
+  QVERIFY(!form.Command6->isHidden());
+  QVERIFY(form.Command7->isHidden());
+  for (const QWidget* shown :
+       QList<QWidget*>{form.List1, form.List2, form.Text3, form.Text4, form.Label7, form.Command5,
+                       form.Frame1, form.Frame2, form.Command2}) {
+    QVERIFY2(shown->isVisible(), qPrintable(shown->objectName()));
+  }
+  QVERIFY(form.Label3->isHidden());
+  QVERIFY(form.Text5->isHidden());
+  // Both lists fill the same rectangle; List1, with the MD2 rows, is in front.
+  QCOMPARE(form.List1->geometry(), TwipsRect(120, 120, 7695, 8025));
+  QCOMPARE(form.List2->geometry(), TwipsRect(120, 120, 7695, 8025));
+  QCOMPARE(NameOf(SeenAt(form, form.List2)), QString("List1"));
+  // Enabled states are the ones of creation.
+  QVERIFY(!form.Command2->isEnabled());
+  QVERIFY(!form.Command5->isEnabled());
+
+  form.Command6->click();
+  QCOMPARE(form.frameGeometry().size(), TwipsSize(1820, 3380));
+  QCOMPARE(form.frameGeometry().topLeft(), top_left);
+  QCOMPARE(form.Frame3->pos(), TwipsRect(120, 120, 0, 0).topLeft());
+  QCOMPARE(form.Label8->text(), QString("Expand"));
+}
+
+void Form2LayoutTest::ViewSwitchesKeepRowsSelectionsAndTexts() {
+  Form2 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  Form2TestAccess::SetMd2Rows(form, NumberedRows("md2 ", 140));
+  Form2TestAccess::SetMdRows(form, NumberedRows("md ", 101));
+  form.Command7->click();
+  form.Option3->click();
+  form.List1->setCurrentIndex(form.List1->model()->index(5, 0));
+  form.List2->setCurrentIndex(form.List2->model()->index(7, 0));
+  form.Text1->setText("4");
+  form.Text2->setText("6");
+  form.Text3->setText("abc");
+  form.Text4->setText("fw");
+
+  form.Command6->click();
+  form.Command7->click();
+
+  QCOMPARE(form.Md2Rows(), NumberedRows("md2 ", 140));
+  QCOMPARE(form.MdRows(), NumberedRows("md ", 101));
+  QCOMPARE(form.List1->model()->rowCount(), 140);
+  QCOMPARE(form.List2->model()->rowCount(), 101);
+  QCOMPARE(ListIndex(form.List1), 5);
+  QCOMPARE(ListIndex(form.List2), 7);
+  QCOMPARE(form.Text1->text(), QString("4"));
+  QCOMPARE(form.Text2->text(), QString("6"));
+  QCOMPARE(form.Text3->text(), QString("abc"));
+  QCOMPARE(form.Text4->text(), QString("fw"));
+  QVERIFY(form.Option3->isChecked());
+}
+
+void Form2LayoutTest::ShowChoice_data() {
+  QTest::addColumn<QString>("option");
+  QTest::addColumn<bool>("list1_shown");
+  QTest::addColumn<QRect>("list1");
+  QTest::addColumn<bool>("list2_shown");
+  QTest::addColumn<QRect>("list2");
+  const QRect full = TwipsRect(120, 120, 7695, 8025);
+  QTest::newRow("Gp3 1.13") << "Option1" << false << full << true << full;
+  QTest::newRow("Gp3 2000") << "Option2" << true << full << false << full;
+  QTest::newRow("Both") << "Option3" << true << TwipsRect(120, 120, 7695, 4020) << true
+                        << TwipsRect(120, 4200, 7695, 4020);
+}
+
+void Form2LayoutTest::ShowChoice() {
+  QFETCH(QString, option);
+  QFETCH(bool, list1_shown);
+  QFETCH(QRect, list1);
+  QFETCH(bool, list2_shown);
+  QFETCH(QRect, list2);
+  Form2 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  form.Command7->click();
+  // Start from another choice, so the option is a change whichever it is.
+  (option == "Option3" ? form.Option1 : form.Option3)->click();
+
+  QTest::mouseClick(form.findChild<QRadioButton*>(option), Qt::LeftButton);
+
+  QVERIFY(form.findChild<QRadioButton*>(option)->isChecked());
+  QCOMPARE(form.List1->isVisible(), list1_shown);
+  QCOMPARE(form.List1->geometry(), list1);
+  QCOMPARE(form.List2->isVisible(), list2_shown);
+  QCOMPARE(form.List2->geometry(), list2);
+  const int chosen = int(form.Option1->isChecked()) + int(form.Option2->isChecked()) +
+                     int(form.Option3->isChecked());
+  QCOMPARE(chosen, 1);
+}
+
+void Form2LayoutTest::BothSurvivesReduceAndExpand() {
+  Form2 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  form.Command7->click();
+  form.Option3->click();
+  form.Command6->click();
+  form.Command7->click();
+  QVERIFY(form.List1->isVisible());
+  QVERIFY(form.List2->isVisible());
+  QCOMPARE(form.List1->geometry(), TwipsRect(120, 120, 7695, 4020));
+  QCOMPARE(form.List2->geometry(), TwipsRect(120, 4200, 7695, 4020));
+  QCOMPARE(NameOf(SeenAt(form, form.List2)), QString("List2"));
+
+  // "Gp3 1.13" shows the MD rows alone; after a switch back and forth List1
+  // covers them again, while the choice stays.
+  form.Option1->click();
+  QCOMPARE(NameOf(SeenAt(form, form.List2)), QString("List2"));
+  form.Command6->click();
+  form.Command7->click();
+  QCOMPARE(NameOf(SeenAt(form, form.List2)), QString("List1"));
+  QVERIFY(form.Option1->isChecked());
+}
+
+void Form2LayoutTest::DoneIsHiddenByReduceAndStaysHidden() {
+  Form2 form;
+  form.Command7_Click();
+  form.Label3->show();
+  form.Label4->show();
+  form.Command6_Click();
+  QVERIFY(form.Label3->isHidden());
+  QVERIFY(!form.Label4->isHidden());
+  form.Command7_Click();
+  QVERIFY(form.Label3->isHidden());
+  QVERIFY(!form.Label4->isHidden());
+}
+
+void Form2LayoutTest::StackingOfOverlappingControls() {
+  Form2 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  form.Command7->click();
+  form.Label4->show();
+  form.Command7->show();  // both view buttons at once, only for this check
+  QCOMPARE(NameOf(SeenAt(form, form.Label9)), QString("Label4"));
+  QCOMPARE(NameOf(SeenAt(form, form.Command7)), QString("Command6"));
+  // Text3 covers the lower part of Label7.
+  const QPoint lower_part = form.Text3->geometry().center();
+  QCOMPARE(NameOf(form.childAt(lower_part)->parentWidget() == &form
+                      ? form.childAt(lower_part)
+                      : form.childAt(lower_part)->parentWidget()),
+           QString("Text3"));
+  QVERIFY(form.Label7->geometry().contains(lower_part));
+  // With Label4 hidden, "Load" is seen again.
+  form.Label4->hide();
+  QCOMPARE(NameOf(SeenAt(form, form.Label9)), QString("Label9"));
+}
+
+void Form2LayoutTest::TabOrder() {
+  Form2 form;
+  // The buttons and the value box, in the order the Tab key visits them.
+  const QList<QWidget*> order = {form.Command1, form.Command2, form.Command3, form.Command4,
+                                 form.Text3,    form.Command5, form.Command7, form.Command6};
+  QList<QWidget*> visited;
+  QWidget* widget = form.Command1;
+  do {
+    if (order.contains(widget)) visited << widget;
+    widget = widget->nextInFocusChain();
+  } while (widget != form.Command1);
+  QCOMPARE(visited, order);
+  // Labels and frames never take the focus.
+  for (QWidget* control : form.findChildren<QWidget*>()) {
+    if (qobject_cast<QLabel*>(control) || qobject_cast<QGroupBox*>(control)) {
+      QVERIFY2(control->focusPolicy() == Qt::NoFocus, qPrintable(control->objectName()));
+    }
+  }
+}
+
+void Form2LayoutTest::TabKeyInTheReducedView() {
+  Form2 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  QCOMPARE(QApplication::focusWidget(), form.Command1);
+  QList<QWidget*> visited;
+  for (int i = 0; i < 3; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited << QApplication::focusWidget();
+  }
+  // Convert is hidden and Save disabled; Tab wraps round to Load.
+  QCOMPARE(visited, (QList<QWidget*>{form.Command4, form.Command7, form.Command1}));
+}
+
+void Form2LayoutTest::LooksOfTheControls() {
+  Form2 form;
+  const Qt::WindowFlags flags = form.windowFlags();
+  QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+  QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+  QVERIFY(!form.windowIcon().isNull());
+  QCOMPARE(form.windowIcon().availableSizes().value(0), QSize(16, 16));
+
+  for (QLabel* label : form.findChildren<QLabel*>()) {
+    QCOMPARE(label->palette().color(QPalette::Active, QPalette::WindowText), QColor(255, 0, 0));
+    const bool transparent = label == form.Label1 || label == form.Label2 || label == form.Label9;
+    QCOMPARE(label->autoFillBackground(), !transparent);
+  }
+  for (QListView* list : {form.List1, form.List2}) {
+    // Every character takes the same width, so the columns of the rows line up.
+    const QFontMetrics metrics(list->font());
+    for (QChar c : QString(" ;iW.m")) {
+      QCOMPARE(metrics.horizontalAdvance(c), metrics.horizontalAdvance(QLatin1Char('0')));
+    }
+    QCOMPARE(list->font().pointSize(), 9);
+    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    QVERIFY(list->uniformItemSizes());
+  }
+  for (QLineEdit* box : {form.Text1, form.Text2, form.Text4}) QVERIFY(box->isReadOnly());
+  QVERIFY(!form.Text3->isReadOnly());
+
+  const struct {
+    QPushButton* button;
+    QSize picture;
+  } buttons[] = {{form.Command1, {16, 16}}, {form.Command2, {16, 16}}, {form.Command3, {16, 16}},
+                 {form.Command4, {16, 16}}, {form.Command5, {16, 16}}, {form.Command6, {18, 18}},
+                 {form.Command7, {18, 18}}};
+  for (const auto& [button, picture] : buttons) {
+    QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
+    QCOMPARE(button->icon().availableSizes().value(0), picture);
+    QVERIFY(button->text().isEmpty());
+  }
+  // The arrows differ: down to reduce, up to expand.
+  QVERIFY(form.Command6->icon().pixmap(18, 18).toImage() !=
+          form.Command7->icon().pixmap(18, 18).toImage());
+  QCOMPARE(form.Command6->icon().pixmap(18, 18).toImage().pixelColor(9, 1), QColor(0, 128, 255));
+}
+
+void Form2LayoutTest::ShowsTheLargestList() {
+  Form2 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  form.Command7->click();
+  Form2TestAccess::SetMd2Rows(form, NumberedRows("row ", RowList::kMaxRows));
+  QCOMPARE(form.List1->model()->rowCount(), RowList::kMaxRows);
+  form.List1->scrollToBottom();
+  const QModelIndex last = form.List1->model()->index(RowList::kMaxRows - 1, 0);
+  QVERIFY(form.List1->viewport()->rect().intersects(form.List1->visualRect(last)));
+  QCOMPARE(last.data().toString(), QString("row 32766"));
+}
+
+QTEST_MAIN(Form2LayoutTest)
+#include "form2_layout_test.moc"

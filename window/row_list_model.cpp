@@ -1,0 +1,26 @@
+#include "window/row_list_model.h"
+
+#include <QString>
+
+namespace md2conv {
+
+RowListModel::RowListModel(const RowList& rows, QObject* parent)
+    : QAbstractListModel(parent), rows_(rows) {}
+
+int RowListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rows_.Count();
+}
+
+QVariant RowListModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || index.parent().isValid()) return QVariant();
+  const std::optional<std::u16string_view> row = rows_.RowAt(index.row());
+  if (!row) return QVariant();
+  return QString::fromUtf16(row->data(), static_cast<qsizetype>(row->size()));
+}
+
+void RowListModel::Reload() {
+  beginResetModel();
+  endResetModel();
+}
+
+}  // namespace md2conv

@@ -1,0 +1,30 @@
+#ifndef MD2CONV_WINDOW_ROW_LIST_MODEL_H_
+#define MD2CONV_WINDOW_ROW_LIST_MODEL_H_
+
+#include <QAbstractListModel>
+
+#include "documents/row_list.h"
+
+namespace md2conv {
+
+// Shows a RowList row for row to a list view. The RowList stays the truth:
+// the model holds no copy, so whoever changes the rows calls Reload().
+class RowListModel : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  explicit RowListModel(const RowList& rows, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+  // Tells the views that the rows may all have changed; drops any selection.
+  void Reload();
+
+ private:
+  const RowList& rows_;
+};
+
+}  // namespace md2conv
+
+#endif  // MD2CONV_WINDOW_ROW_LIST_MODEL_H_

@@ -1,0 +1,56 @@
+#ifndef MD2CONV_WINDOW_SCRIPTED_DIALOGS_H_
+#define MD2CONV_WINDOW_SCRIPTED_DIALOGS_H_
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include <QString>
+
+#include "window/common_dialog.h"
+
+// A stand-in for the file dialogs in tests: each dialog shown takes the next
+// queued answer (a full path, or nothing for a cancel). A dialog with no
+// answer queued is cancelled. It also keeps the settings each dialog was
+// shown with, so tests can check them.
+class ScriptedDialogs : public DialogBackend {
+ public:
+  struct Shown {
+    bool save = false;
+    bool cancel_error = false;
+    int flags = 0;
+    QString filter;
+    int filter_index = 0;
+  };
+
+  void QueueOpen(std::optional<QString> name) { opens_.push_back(std::move(name)); }
+  void QueueSave(std::optional<QString> name) { saves_.push_back(std::move(name)); }
+
+  std::optional<QString> ShowOpen(const CommonDialog& dialog) override {
+    return Answer(dialog, false, opens_);
+  }
+  std::optional<QString> ShowSave(const CommonDialog& dialog) override {
+    return Answer(dialog, true, saves_);
+  }
+
+  // Every dialog shown so far, in order.
+  const std::vector<Shown>& shown() const { return shown_; }
+  // Answers queued but not used yet.
+  int pending() const { return static_cast<int>(opens_.size() + saves_.size()); }
+
+ private:
+  std::optional<QString> Answer(const CommonDialog& dialog, bool save,
+                                std::deque<std::optional<QString>>& queue) {
+    shown_.push_back({save, dialog.CancelError, dialog.Flags, dialog.Filter, dialog.FilterIndex});
+    if (queue.empty()) return std::nullopt;
+    std::optional<QString> name = std::move(queue.front());
+    queue.pop_front();
+    return name;
+  }
+
+  std::deque<std::optional<QString>> opens_;
+  std::deque<std::optional<QString>> saves_;
+  std::vector<Shown> shown_;
+};
+
+#endif  // MD2CONV_WINDOW_SCRIPTED_DIALOGS_H_
