@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/open_dialog.h"
 #include "documents/conversion.h"
 #include "documents/row_list.h"
 #include "documents/text_file.h"
 #include "window/form2.h"
-#include "window/scripted_dialogs.h"
 
 namespace md2conv::bench {
 namespace {
@@ -28,27 +28,27 @@ int ModelRows(const QListView* list) {
   return list->model() ? list->model()->rowCount() : 0;
 }
 
-// The window in the expanded view, shown, with its dialogs scripted.
+// The window in the expanded view, shown, with an open dialog that gives
+// `md2`.
 class ExpandedWindow {
  public:
-  ExpandedWindow() {
+  explicit ExpandedWindow(const fs::path& md2)
+      : md2_(md2), dialogs_(QString::fromStdString(md2.string())) {
     form_.SetDialogBackend(&dialogs_);
     form_.Command7_Click();
     form_.show();
     QApplication::processEvents();
   }
-  ~ExpandedWindow() { form_.SetDialogBackend(nullptr); }
 
-  // Load (open dialog giving `md2`) and Convert, then waits until both lists
-  // hold every row and the event loop has laid them out.
-  void LoadAndConvert(const fs::path& md2) {
-    dialogs_.QueueOpen(QString::fromStdString(md2.string()));
+  // Load and Convert, then waits until both lists hold every row and the
+  // event loop has laid them out.
+  void LoadAndConvert() {
     form_.Command1_Click();
     form_.Command2_Click();
     const int md2_rows = form_.Md2Rows().Count();
     const int md_rows = form_.MdRows().Count();
     if (md2_rows == 0 || md_rows < kTableRows) {
-      throw std::runtime_error(md2.string() + " was not loaded and converted");
+      throw std::runtime_error(md2_.string() + " was not loaded and converted");
     }
     while (ModelRows(form_.List1) != md2_rows || ModelRows(form_.List2) != md_rows) {
       QApplication::processEvents();
@@ -57,8 +57,9 @@ class ExpandedWindow {
   }
 
  private:
+  fs::path md2_;
+  OpenDialogGiving dialogs_;
   Form2 form_;
-  ScriptedDialogs dialogs_;
 };
 
 // What the window's Load and Convert do in the core, with two lists that
@@ -71,18 +72,18 @@ void ReadAndConvert(const fs::path& md2_path, RowList& md2, RowList& md) {
 }
 
 void WindowLoadVsCore(benchmark::State& state) {
-  ExpandedWindow window;
+  ExpandedWindow window(LargestMd2());
   RowList md2;
   RowList md;
-  RunPaired(state, [&] { window.LoadAndConvert(LargestMd2()); },
+  RunPaired(state, [&] { window.LoadAndConvert(); },
             [&] { ReadAndConvert(LargestMd2(), md2, md); });
 }
 BENCHMARK(WindowLoadVsCore)->Name("window-load-vs-core")->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void WindowLoad(benchmark::State& state) {
   const fs::path md2 = Md2WithRows(static_cast<int>(state.range(0)));
-  ExpandedWindow window;
-  for (auto _ : state) window.LoadAndConvert(md2);
+  ExpandedWindow window(md2);
+  for (auto _ : state) window.LoadAndConvert();
 }
 BENCHMARK(WindowLoad)->Name("window-load")->ArgName("rows")->Arg(kFixtureRows)->Arg(kLargestRows)->Unit(benchmark::kMillisecond);
 

@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/open_dialog.h"
 #include "documents/conversion.h"
 #include "window/form2.h"
-#include "window/scripted_dialogs.h"
 
 namespace {
 
@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
     return app.exec();
   }
 
+  md2conv::bench::OpenDialogGiving dialogs(loaded ? QString::fromLocal8Bit(argv[2]) : QString());
   Form2 form;
-  ScriptedDialogs dialogs;
   form.SetDialogBackend(&dialogs);
   if (std::strcmp(mode, "start-form2") == 0) {
     QuitAfterFirstPaint quit(form);
@@ -73,7 +73,6 @@ int main(int argc, char** argv) {
   form.Command7_Click();  // the expanded view shows both lists
   form.show();
   if (loaded) {
-    dialogs.QueueOpen(QString::fromLocal8Bit(argv[2]));
     form.Command1_Click();
     form.Command2_Click();
     const int md_rows = form.MdRows().Count();
