@@ -25,6 +25,15 @@ md2conv_install_packages() {
 MD2CONV_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev
                         libbenchmark-dev qt6-base-dev libgl-dev)
 
+# The installation test validates the desktop entry and renders the manual
+# pages with these.
+MD2CONV_BUILD_PACKAGES+=(desktop-file-utils man-db)
+
+# What `cpack -G DEB` needs besides the build (scripts/package.sh):
+# dpkg-shlibdeps finds the package's dependencies, file and readelf find the
+# binaries it looks at.
+MD2CONV_PACKAGE_PACKAGES=(dpkg-dev file binutils)
+
 # What the Windows cross build needs (scripts/windows.sh): the MinGW-w64
 # compiler, GoogleTest's source to build for Windows, and Wine to run the tests.
 MD2CONV_WINDOWS_PACKAGES=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine64)

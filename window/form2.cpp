@@ -298,6 +298,10 @@ void Form2::SetStackingAndTabOrder() {
 }
 
 void Form2::WireEvents() {
+  connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+  connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
+  connect(Command3, &QPushButton::clicked, this, &Form2::Command3_Click);
+  connect(Command4, &QPushButton::clicked, this, &Form2::Command4_Click);
   connect(Command6, &QPushButton::clicked, this, &Form2::Command6_Click);
   connect(Command7, &QPushButton::clicked, this, &Form2::Command7_Click);
   // An option runs its handler when it becomes the chosen one, whether the

@@ -1,0 +1,148 @@
+# Installs the build into a scratch DESTDIR with prefix /usr and checks what
+# landed there. Run by CTest as `cmake -D... -P check_install.cmake`:
+#   BUILD_DIR   the build folder to install from
+#   CONFIG      the configuration (empty for single-configuration generators)
+#   SCRATCH     the DESTDIR; emptied first
+#   FILES       the files expected below /usr, relative to it
+#   ICON_SIZES  the pixel sizes of the hicolor PNGs
+#   DATADIR, MANDIR, BINDIR   the GNUInstallDirs folders, relative to /usr
+#   VERSION     the project version that md2conv-cli --version must print
+cmake_minimum_required(VERSION 3.25)
+
+set(failures 0)
+macro(fail message)
+  message(SEND_ERROR "${message}")
+  math(EXPR failures "${failures} + 1")
+endmacro()
+
+file(REMOVE_RECURSE "${SCRATCH}")
+set(config_args)
+if(CONFIG)
+  set(config_args --config "${CONFIG}")
+endif()
+# Environment for the programs run below; set here rather than through
+# `cmake -E env` so that a timeout stops the program itself.
+set(ENV{DESTDIR} "${SCRATCH}")
+set(ENV{LC_ALL} C.UTF-8)
+set(ENV{MANWIDTH} 80)
+set(ENV{QT_QPA_PLATFORM} offscreen)
+execute_process(
+  COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix /usr ${config_args}
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${result}):\n${output}")
+endif()
+set(usr "${SCRATCH}/usr")
+
+# Every expected file is there, and nothing was put outside /usr.
+foreach(file ${FILES})
+  if(NOT EXISTS "${usr}/${file}")
+    fail("not installed: /usr/${file}")
+  endif()
+endforeach()
+file(GLOB top_level RELATIVE "${SCRATCH}" "${SCRATCH}/*")
+if(NOT top_level STREQUAL "usr")
+  fail("installed outside /usr: ${top_level}")
+endif()
+
+# Each hicolor PNG has the size of the folder it is in: width and height are
+# the two 32-bit big-endian numbers at byte 16 of the PNG header.
+foreach(size ${ICON_SIZES})
+  set(png "${usr}/${DATADIR}/icons/hicolor/${size}x${size}/apps/md2conv.png")
+  if(NOT EXISTS "${png}")
+    continue()
+  endif()
+  file(READ "${png}" signature LIMIT 8 HEX)
+  file(READ "${png}" dimensions OFFSET 16 LIMIT 8 HEX)
+  string(SUBSTRING "${dimensions}" 0 8 width_hex)
+  string(SUBSTRING "${dimensions}" 8 8 height_hex)
+  math(EXPR width "0x${width_hex}")
+  math(EXPR height "0x${height_hex}")
+  if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT width EQUAL size OR NOT height EQUAL size)
+    fail("${png}: not a ${size}x${size} PNG (${width}x${height})")
+  endif()
+endforeach()
+
+# The desktop entry validates, and starts a program and shows an icon that
+# the package installs.
+set(desktop "${usr}/${DATADIR}/applications/md2conv.desktop")
+if(EXISTS "${desktop}")
+  find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
+  if(DESKTOP_FILE_VALIDATE)
+    execute_process(COMMAND "${DESKTOP_FILE_VALIDATE}" "${desktop}"
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0 OR NOT output STREQUAL "")
+      fail("desktop-file-validate ${desktop}:\n${output}")
+    endif()
+  else()
+    message(STATUS "desktop-file-validate not found: desktop entry not validated")
+  endif()
+  file(STRINGS "${desktop}" exec_line REGEX "^Exec=")
+  file(STRINGS "${desktop}" icon_line REGEX "^Icon=")
+  string(REGEX REPLACE "^Exec=([^ ]+).*" "\\1" exec_program "${exec_line}")
+  string(REGEX REPLACE "^Icon=" "" icon_name "${icon_line}")
+  if(NOT EXISTS "${usr}/${BINDIR}/${exec_program}")
+    fail("desktop entry starts '${exec_program}', which is not installed in /usr/${BINDIR}")
+  endif()
+  if(NOT EXISTS "${usr}/${DATADIR}/icons/hicolor/scalable/apps/${icon_name}.svg")
+    fail("desktop entry shows icon '${icon_name}', which is not installed")
+  endif()
+endif()
+
+# The manual pages render without a warning.
+file(GLOB man_pages "${usr}/${MANDIR}/man1/*.1")
+find_program(MAN man)
+foreach(page ${man_pages})
+  if(NOT MAN)
+    message(STATUS "man not found: manual pages not rendered")
+    break()
+  endif()
+  execute_process(
+    COMMAND "${MAN}" --warnings -l "${page}"
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0 OR NOT errors STREQUAL "" OR NOT output MATCHES "NAME")
+    fail("man --warnings -l ${page} (${result}):\n${errors}")
+  endif()
+endforeach()
+
+# The installed command line tool runs, prints the project version, and its
+# manual page describes every option that its --help names.
+set(cli "${usr}/${BINDIR}/md2conv-cli")
+if(EXISTS "${cli}")
+  execute_process(COMMAND "${cli}" --version RESULT_VARIABLE result OUTPUT_VARIABLE output)
+  if(NOT result EQUAL 0 OR NOT output MATCHES "${VERSION}")
+    fail("installed md2conv-cli --version (${result}) does not print ${VERSION}: ${output}")
+  endif()
+  execute_process(COMMAND "${cli}" --help RESULT_VARIABLE result OUTPUT_VARIABLE help)
+  file(READ "${usr}/${MANDIR}/man1/md2conv-cli.1" page)
+  string(REPLACE "\\-" "-" page "${page}")
+  string(REPLACE "\\%" "" page "${page}")
+  string(REGEX MATCHALL "(^|[ \t\n,\\[])--?[a-z][a-z-]*" options "${help}")
+  list(TRANSFORM options REPLACE "^[ \t\n,\\[]" "")
+  list(REMOVE_DUPLICATES options)
+  if(NOT result EQUAL 0 OR NOT options)
+    fail("installed md2conv-cli --help (${result}) names no options:\n${help}")
+  endif()
+  foreach(option ${options})
+    # The whole option, not a part of a longer one ("-h" in "--help").
+    if(NOT page MATCHES "(^|[^a-z-])${option}([^a-z-]|$)")
+      fail("md2conv-cli --help names ${option}, the manual page does not")
+    endif()
+  endforeach()
+endif()
+
+# The installed window program starts: under the offscreen platform it runs
+# until it is stopped, so still running after a moment means it came up.
+set(window "${usr}/${BINDIR}/md2conv")
+if(EXISTS "${window}")
+  execute_process(COMMAND "${window}"
+                  TIMEOUT 2 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result MATCHES "timeout" AND NOT result EQUAL 0)
+    fail("installed md2conv did not start (${result}):\n${output}")
+  endif()
+endif()
+
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} installation check(s) failed")
+endif()
+message(STATUS "installation checks passed in ${SCRATCH}")

@@ -1,0 +1,500 @@
+// Load, Convert, Save and Exit, in both views, with the file dialogs scripted
+// (and once with Qt's real file dialogs).
+
+#include <functional>
+#include <string>
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "documents/test_support.h"
+#include "window/common_dialog.h"
+#include "window/form2.h"
+#include "window/scripted_dialogs.h"
+#include "window/twips.h"
+#include "window/window_test_support.h"
+
+using md2conv::RowList;
+using md2conv::TwipsRect;
+using md2conv::testing::FileBytes;
+using md2conv::testing::Fixture;
+using md2conv::testing::PutFile;
+using md2conv::testing::TempFolder;
+using window_testing::Q;
+using window_testing::RowsOfFile;
+using window_testing::Snapshot;
+
+namespace {
+
+const QString kOpenFilter = "Gp3 2k Magicdata(*.md2)|*.md2|";
+const QString kSaveFilter = "Gp3 1.13 Magicdata(*.md)|*.md|";
+
+// The status labels that are shown, and which of the controls that the
+// commands enable and disable are enabled.
+QStringList StatusShown(const Form2& form) {
+  QStringList shown;
+  for (const QLabel* label : {form.Label3, form.Label4, form.Label5}) {
+    if (!label->isHidden()) shown << label->objectName();
+  }
+  return shown;
+}
+
+QStringList StepsEnabled(const Form2& form) {
+  QStringList enabled;
+  for (const QWidget* control : QList<QWidget*>{form.Command2, form.Command3, form.Command5,
+                                                form.Label7, form.Text3, form.Text4}) {
+    if (control->isEnabled()) enabled << control->objectName();
+  }
+  enabled.sort();
+  return enabled;
+}
+
+// track.md2 with its "rw" field spoilt: the conversion stops at MD row 3.
+std::string SpoiltMd2() {
+  std::string bytes = FileBytes(Fixture("track.md2"));
+  const std::string good = "\r\n3       ; rw";
+  bytes.replace(bytes.find(good), good.size(), "\r\nab      ; rw");
+  return bytes;
+}
+
+// A window on screen whose file dialogs answer from a script.
+struct Window {
+  Window() {
+    form.SetDialogBackend(&dialogs);
+    form.show();
+  }
+  void Expand() { form.Command7->click(); }
+  void Load(const std::filesystem::path& path) {
+    dialogs.QueueOpen(Q(path));
+    form.Command1->click();
+  }
+
+  ScriptedDialogs dialogs;
+  Form2 form;
+};
+
+}  // namespace
+
+class CommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void DialogSettings();
+  void QtNameFilters_data();
+  void QtNameFilters();
+  void LoadInTheExpandedView_data();
+  void LoadInTheExpandedView();
+  void ConvertInTheExpandedView();
+  void SaveInTheExpandedView();
+  void OneClickInTheReducedView();
+  void FailedLoadChangesNothing_data();
+  void FailedLoadChangesNothing();
+  void FailedLoadKeepsConvertedRowsForSaving();
+  void ConversionThatStopsInTheExpandedView();
+  void ConversionThatStopsInTheReducedViewIsNotSaved();
+  void CancelledSaveInTheReducedView();
+  void SaveThatCannotWriteChangesNothing();
+  void SaveReplacesAFileAndAddsNoExtension();
+  void ExitEndsAtOnce();
+  void RealFileDialogs();
+};
+
+void CommandsTest::DialogSettings() {
+  TempFolder folder;
+  Window window;
+  window.dialogs.QueueSave(Q(folder / "track.md"));
+  window.Load(Fixture("track.md2"));
+  const std::vector<ScriptedDialogs::Shown>& shown = window.dialogs.shown();
+  QCOMPARE(shown.size(), size_t{2});
+  QCOMPARE(shown[0].save, false);
+  QCOMPARE(shown[0].cancel_error, true);
+  QCOMPARE(shown[0].flags, 4);
+  QCOMPARE(shown[0].filter, kOpenFilter);
+  QCOMPARE(shown[0].filter_index, 0);
+  QCOMPARE(shown[1].save, true);
+  QCOMPARE(shown[1].cancel_error, true);
+  QCOMPARE(shown[1].flags, 4);
+  QCOMPARE(shown[1].filter, kSaveFilter);
+  QCOMPARE(shown[1].filter_index, 1);
+  QCOMPARE(window.form.CommonDialog1->FileName, Q(Fixture("track.md2")));
+  QCOMPARE(window.form.CommonDialog2->FileName, Q(folder / "track.md"));
+}
+
+void CommandsTest::QtNameFilters_data() {
+  QTest::addColumn<QString>("filter");
+  QTest::addColumn<QStringList>("entries");
+  QTest::newRow("open") << kOpenFilter << QStringList{"Gp3 2k Magicdata(*.md2)"};
+  QTest::newRow("save") << kSaveFilter << QStringList{"Gp3 1.13 Magicdata(*.md)"};
+  QTest::newRow("patterns added") << "Text files|*.txt" << QStringList{"Text files(*.txt)"};
+  QTest::newRow("two entries, two patterns")
+      << "Magic|*.md;*.md2|All|*.*|" << QStringList{"Magic(*.md *.md2)", "All(*.*)"};
+  QTest::newRow("empty") << "" << QStringList{};
+}
+
+void CommandsTest::QtNameFilters() {
+  QFETCH(QString, filter);
+  QFETCH(QStringList, entries);
+  QCOMPARE(::QtNameFilters(filter), entries);
+}
+
+void CommandsTest::LoadInTheExpandedView_data() {
+  QTest::addColumn<QString>("show");
+  QTest::newRow("Gp3 1.13 before") << "Option1";
+  QTest::newRow("Gp3 2000 before") << "Option2";
+  QTest::newRow("Both before") << "Option3";
+}
+
+void CommandsTest::LoadInTheExpandedView() {
+  QFETCH(QString, show);
+  TempFolder folder;
+  Window window;
+  Form2& form = window.form;
+  window.Expand();
+  // A whole run first, so that Load has something to clear and reset.
+  window.Load(Fixture("track.md2"));
+  form.Command2->click();
+  form.findChild<QRadioButton*>(show)->click();
+  for (QLineEdit* box : {form.Text1, form.Text2, form.Text3, form.Text4}) box->setText("7");
+
+  window.Load(Fixture("track.md2"));
+
+  QCOMPARE(form.Md2Rows(), RowsOfFile(Fixture("track.md2")));
+  QCOMPARE(form.MdRows().Count(), 0);
+  QCOMPARE(form.List1->model()->rowCount(), 140);
+  QCOMPARE(form.List2->model()->rowCount(), 0);
+  QVERIFY(form.Option2->isChecked());
+  QVERIFY(!form.List1->isHidden());
+  QVERIFY(form.List2->isHidden());
+  QCOMPARE(form.List1->geometry(), TwipsRect(120, 120, 7695, 8025));
+  QCOMPARE(form.List2->geometry(), TwipsRect(120, 120, 7695, 8025));
+  QCOMPARE(StatusShown(form), QStringList{"Label4"});
+  QCOMPARE(StepsEnabled(form), QStringList{"Command2"});
+  for (QLineEdit* box : {form.Text1, form.Text2, form.Text3, form.Text4}) {
+    QCOMPARE(box->text(), QString());
+  }
+}
+
+void CommandsTest::ConvertInTheExpandedView() {
+  Window window;
+  Form2& form = window.form;
+  window.Expand();
+  window.Load(Fixture("track.md2"));
+  form.Option3->click();
+
+  form.Command2->click();
+
+  QCOMPARE(form.MdRows(), RowsOfFile(Fixture("track.md")));
+  QCOMPARE(form.List2->model()->rowCount(), 101);
+  QVERIFY(form.Option1->isChecked());
+  QVERIFY(form.List1->isHidden());
+  QVERIFY(!form.List2->isHidden());
+  QCOMPARE(form.List1->geometry(), TwipsRect(120, 120, 7695, 8025));
+  QCOMPARE(form.List2->geometry(), TwipsRect(120, 120, 7695, 8025));
+  QCOMPARE(StatusShown(form), QStringList{"Label3"});
+  QCOMPARE(StepsEnabled(form),
+           (QStringList{"Command3", "Command5", "Label7", "Text3", "Text4"}));
+  QVERIFY(window.dialogs.shown().size() == 1);  // Convert asks nothing
+}
+
+void CommandsTest::SaveInTheExpandedView() {
+  TempFolder folder;
+  Window window;
+  Form2& form = window.form;
+  window.Expand();
+  window.Load(Fixture("track.md2"));
+  form.Command2->click();
+  form.Text3->setText("abc");
+  form.Text4->setText("fw");
+  window.dialogs.QueueSave(Q(folder / "out.md"));
+
+  form.Command3->click();
+
+  QCOMPARE(FileBytes(folder / "out.md"), FileBytes(Fixture("track.md")));
+  QCOMPARE(StatusShown(form), QStringList{"Label5"});
+  QCOMPARE(StepsEnabled(form), QStringList{});
+  QCOMPARE(form.Text3->text(), QString());
+  QCOMPARE(form.Text4->text(), QString());
+  // The lists and the choice stay as Convert left them.
+  QVERIFY(form.Option1->isChecked());
+  QCOMPARE(form.MdRows().Count(), 101);
+}
+
+void CommandsTest::OneClickInTheReducedView() {
+  TempFolder folder;
+  Window window;
+  Form2& form = window.form;
+  window.dialogs.QueueSave(Q(folder / "track.md"));
+
+  window.Load(Fixture("track.md2"));
+
+  QCOMPARE(FileBytes(folder / "track.md"), FileBytes(Fixture("track.md")));
+  QCOMPARE(StatusShown(form), QStringList{"Label5"});
+  QCOMPARE(StepsEnabled(form), QStringList{});
+  QCOMPARE(form.Md2Rows().Count(), 140);
+  QCOMPARE(form.MdRows().Count(), 101);
+  // Still the reduced view, with the Actions frame alone.
+  QVERIFY(!form.Command7->isHidden());
+  QVERIFY(form.List1->isHidden() && form.List2->isHidden() && form.Command2->isHidden());
+}
+
+void CommandsTest::FailedLoadChangesNothing_data() {
+  QTest::addColumn<bool>("expanded");
+  QTest::addColumn<QString>("answer");  // "cancel", or a name in the folder
+  QTest::newRow("reduced, cancelled") << false << "cancel";
+  QTest::newRow("reduced, no such file") << false << "missing.md2";
+  QTest::newRow("reduced, a folder") << false << "folder.md2";
+  QTest::newRow("expanded, cancelled") << true << "cancel";
+  QTest::newRow("expanded, no such file") << true << "missing.md2";
+  QTest::newRow("expanded, a folder") << true << "folder.md2";
+}
+
+void CommandsTest::FailedLoadChangesNothing() {
+  QFETCH(bool, expanded);
+  QFETCH(QString, answer);
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "folder.md2");
+  Window window;
+  Form2& form = window.form;
+  // Rows that the failed Load must not throw away: converted, not saved.
+  if (expanded) {
+    window.Expand();
+    window.Load(Fixture("track.md2"));
+    form.Command2->click();
+  } else {
+    window.dialogs.QueueSave(std::nullopt);
+    window.Load(Fixture("track.md2"));
+  }
+  const QStringList before = Snapshot(form);
+  const size_t dialogs_before = window.dialogs.shown().size();
+
+  window.dialogs.QueueOpen(answer == "cancel" ? std::nullopt
+                                              : std::optional(Q(folder / answer.toStdString())));
+  form.Command1->click();
+
+  QCOMPARE(Snapshot(form), before);
+  // Only the open dialog was shown: no save dialog follows in either view.
+  QCOMPARE(window.dialogs.shown().size(), dialogs_before + 1);
+  QCOMPARE(form.MdRows(), RowsOfFile(Fixture("track.md")));
+  QVERIFY(!std::filesystem::exists(folder / "missing.md2"));
+}
+
+void CommandsTest::FailedLoadKeepsConvertedRowsForSaving() {
+  TempFolder folder;
+  Window window;
+  Form2& form = window.form;
+  window.Expand();
+  window.Load(Fixture("track.md2"));
+  form.Command2->click();
+
+  window.Load(folder / "missing.md2");
+  QCOMPARE(StatusShown(form), QStringList{"Label3"});
+  QVERIFY(form.Command3->isEnabled());
+
+  window.dialogs.QueueSave(Q(folder / "out.md"));
+  form.Command3->click();
+  QCOMPARE(FileBytes(folder / "out.md"), FileBytes(Fixture("track.md")));
+  QCOMPARE(StatusShown(form), QStringList{"Label5"});
+}
+
+void CommandsTest::ConversionThatStopsInTheExpandedView() {
+  TempFolder folder;
+  PutFile(folder / "spoilt.md2", SpoiltMd2());
+  Window window;
+  Form2& form = window.form;
+  window.Expand();
+  window.Load(folder / "spoilt.md2");
+
+  form.Command2->click();
+
+  // The rows built before the bad field stay; no status step ran.
+  QCOMPARE(form.MdRows().Count(), 3);
+  QCOMPARE(form.List2->model()->rowCount(), 3);
+  QCOMPARE(StatusShown(form), QStringList{"Label4"});
+  QCOMPARE(StepsEnabled(form), QStringList{"Command2"});
+  QVERIFY(form.Option2->isChecked());
+
+  // Convert can run again; it starts from cleared MD rows.
+  form.Command2->click();
+  QCOMPARE(form.MdRows().Count(), 3);
+}
+
+void CommandsTest::ConversionThatStopsInTheReducedViewIsNotSaved() {
+  TempFolder folder;
+  PutFile(folder / "spoilt.md2", SpoiltMd2());
+  Window window;
+  Form2& form = window.form;
+  window.dialogs.QueueSave(Q(folder / "spoilt.md"));
+
+  window.Load(folder / "spoilt.md2");
+
+  QCOMPARE(window.dialogs.shown().size(), size_t{1});  // no save dialog
+  QCOMPARE(window.dialogs.pending(), 1);
+  QVERIFY(!std::filesystem::exists(folder / "spoilt.md"));
+  QCOMPARE(StatusShown(form), QStringList{});
+  QCOMPARE(form.Md2Rows().Count(), 140);
+  QCOMPARE(form.MdRows().Count(), 3);
+}
+
+void CommandsTest::CancelledSaveInTheReducedView() {
+  Window window;
+  Form2& form = window.form;
+  window.dialogs.QueueSave(std::nullopt);
+
+  window.Load(Fixture("track.md2"));
+
+  QCOMPARE(window.dialogs.shown().size(), size_t{2});
+  QCOMPARE(form.MdRows(), RowsOfFile(Fixture("track.md")));
+  QCOMPARE(StatusShown(form), QStringList{});
+  QCOMPARE(StepsEnabled(form), (QStringList{"Command5", "Label7", "Text4"}));
+  // Save keeps its state of start-up, also in the expanded view.
+  window.Expand();
+  QVERIFY(!form.Command3->isEnabled());
+}
+
+void CommandsTest::SaveThatCannotWriteChangesNothing() {
+  TempFolder folder;
+  Window window;
+  Form2& form = window.form;
+  window.Expand();
+  window.Load(Fixture("track.md2"));
+  form.Command2->click();
+  const QStringList before = Snapshot(form);
+
+  window.dialogs.QueueSave(Q(folder / "no folder" / "out.md"));
+  form.Command3->click();
+  QCOMPARE(Snapshot(form), before);
+
+  window.dialogs.QueueSave(std::nullopt);
+  form.Command3->click();
+  QCOMPARE(Snapshot(form), before);
+  QVERIFY(folder.Entries().empty());
+}
+
+void CommandsTest::SaveReplacesAFileAndAddsNoExtension() {
+  TempFolder folder;
+  PutFile(folder / "out", "an older file that is longer than nothing\r\n");
+  Window window;
+  window.dialogs.QueueSave(Q(folder / "out"));
+  window.Load(Fixture("track.md2"));
+  QCOMPARE(FileBytes(folder / "out"), FileBytes(Fixture("track.md")));
+  QCOMPARE(folder.Entries(), std::vector<std::string>{"out"});
+}
+
+void CommandsTest::ExitEndsAtOnce() {
+  TempFolder folder;
+  Window window;
+  Form2& form = window.form;
+  window.Expand();
+  window.Load(Fixture("track.md2"));
+  form.Command2->click();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+  // Exit is clicked from inside the program's event loop, which must end.
+  QTimer::singleShot(0, form.Command4, &QPushButton::click);
+  QTimer give_up;
+  give_up.setSingleShot(true);
+  connect(&give_up, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+  give_up.start(10000);
+  QCOMPARE(QCoreApplication::exec(), 0);
+
+  QVERIFY(!form.isVisible());
+  QCOMPARE(window.dialogs.shown().size(), size_t{1});  // no question, no save
+  QVERIFY(folder.Entries().empty());
+}
+
+namespace {
+
+// Waits for a file dialog of `mode` to come up, then lets `act` use it. A
+// dialog that `act` leaves open (a failed check) is cancelled.
+void WhenFileDialogShows(QFileDialog::AcceptMode mode, std::function<void(QFileDialog*)> act) {
+  auto* poll = new QTimer(qApp);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, mode, act] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible() || dialog->acceptMode() != mode) return;
+    poll->stop();
+    poll->deleteLater();
+    act(dialog);
+    if (dialog->isVisible()) dialog->reject();
+  });
+  poll->start(20);
+}
+
+// Puts `path` into the dialog's name box and presses its accept button. The
+// text is set rather than typed, so that no completion list pops up and
+// takes the key presses.
+void EnterFileName(QFileDialog* dialog, const QString& path) {
+  auto* name_box = dialog->findChild<QLineEdit*>("fileNameEdit");
+  auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+  QVERIFY(name_box && buttons);
+  name_box->setText(path);
+  QPushButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptOpen
+                                            ? QDialogButtonBox::Open
+                                            : QDialogButtonBox::Save);
+  QVERIFY(accept && accept->isEnabled());
+  QTest::mouseClick(accept, Qt::LeftButton);
+}
+
+}  // namespace
+
+void CommandsTest::RealFileDialogs() {
+  TempFolder folder;
+  Form2 form;  // no backend set: Qt's own file dialogs
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  const QString md2 = Q(Fixture("track.md2"));
+  const QString md = Q(folder / "saved.md");
+  QStringList seen;
+
+  WhenFileDialogShows(QFileDialog::AcceptOpen, [&](QFileDialog* open) {
+    seen << "open";
+    QCOMPARE(open->acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(open->nameFilters(), QStringList{"Gp3 2k Magicdata(*.md2)"});
+    QCOMPARE(open->selectedNameFilter(), QString("Gp3 2k Magicdata(*.md2)"));
+    QVERIFY(open->isModal());
+    WhenFileDialogShows(QFileDialog::AcceptSave, [&](QFileDialog* save) {
+      seen << "save";
+      QCOMPARE(save->acceptMode(), QFileDialog::AcceptSave);
+      QCOMPARE(save->nameFilters(), QStringList{"Gp3 1.13 Magicdata(*.md)"});
+      QVERIFY(save->testOption(QFileDialog::DontConfirmOverwrite));
+      EnterFileName(save, md);
+    });
+    EnterFileName(open, md2);
+  });
+  form.Command1->click();  // the reduced view: open, convert, save
+
+  QCOMPARE(seen, (QStringList{"open", "save"}));
+  QCOMPARE(form.CommonDialog1->FileName, md2);
+  QCOMPARE(form.CommonDialog2->FileName, md);
+  QCOMPARE(FileBytes(folder / "saved.md"), FileBytes(Fixture("track.md")));
+  QCOMPARE(StatusShown(form), QStringList{"Label5"});
+
+  // A name that does not exist is taken by the open dialog and read as a
+  // failure: nothing changes and no save dialog follows.
+  const QStringList before = Snapshot(form);
+  WhenFileDialogShows(QFileDialog::AcceptOpen, [&](QFileDialog* open) {
+    seen << "open";
+    EnterFileName(open, Q(folder / "missing.md2"));
+  });
+  form.Command1->click();
+  QCOMPARE(seen, (QStringList{"open", "save", "open"}));
+  QCOMPARE(form.CommonDialog1->FileName, Q(folder / "missing.md2"));
+  QCOMPARE(Snapshot(form), before);
+
+  // Cancelling is a failure too.
+  WhenFileDialogShows(QFileDialog::AcceptOpen, [&](QFileDialog* open) {
+    seen << "cancel";
+    open->reject();
+  });
+  QVERIFY(!form.CommonDialog1->ShowOpen());
+  QCOMPARE(seen.back(), QString("cancel"));
+}
+
+QTEST_MAIN(CommandsTest)
+#include "commands_test.moc"

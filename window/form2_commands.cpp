@@ -1,0 +1,134 @@
+// Load, Convert, Save and Exit: the commands of the Actions frame and the
+// status they leave in the window.
+
+#include <filesystem>
+#include <utility>
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "documents/conversion.h"
+#include "documents/row_list.h"
+#include "documents/text_file.h"
+#include "window/form2.h"
+#include "window/twips.h"
+
+using md2conv::TwipsToPixels;
+
+namespace {
+
+const QString kOpenFilter = QStringLiteral("Gp3 2k Magicdata") + QStringLiteral("(*.md2)|*.md2|");
+const QString kSaveFilter = QStringLiteral("Gp3 1.13 Magicdata") + QStringLiteral("(*.md)|*.md|");
+
+// The file a dialog gave back, as the operating system names it.
+std::filesystem::path PathOf(const QString& file_name) {
+#ifdef _WIN32
+  return std::filesystem::path(file_name.toStdWString());
+#else
+  return std::filesystem::path(QFile::encodeName(file_name).toStdString());
+#endif
+}
+
+void SetHeightTwips(QWidget* control, int height) {
+  control->resize(control->width(), TwipsToPixels(height));
+}
+
+}  // namespace
+
+void Form2::Command1_Click() {
+  CommonDialog1->CancelError = true;
+  CommonDialog1->Flags = CommonDialog::kHideReadOnly;
+  CommonDialog1->Filter = kOpenFilter;
+  CommonDialog1->FilterIndex = 0;
+  if (!CommonDialog1->ShowOpen()) return;
+
+  // The file is read aside first, so a name that cannot be read keeps the
+  // rows the user has not saved yet.
+  md2conv::RowList read;
+  if (!md2conv::ReadTextRows(PathOf(CommonDialog1->FileName), read).ok()) return;
+  md2_rows_.Clear();
+  md_rows_.Clear();
+  md2_rows_ = std::move(read);
+  ShowNewRows(List1);
+  ShowNewRows(List2);
+
+  if (ExpandedView()) {
+    List1->show();
+    List2->hide();
+    Choose(Option2);
+    SetHeightTwips(List1, 8025);
+    Label4->show();
+    Label3->hide();
+    Label5->hide();
+    for (QLineEdit* box : {Text1, Text2, Text3, Text4}) box->clear();
+    for (QWidget* control : {static_cast<QWidget*>(Label7), static_cast<QWidget*>(Text3),
+                             static_cast<QWidget*>(Text4), static_cast<QWidget*>(Command5)}) {
+      control->setEnabled(false);
+    }
+    Command2->setEnabled(true);
+    Command3->setEnabled(false);
+  }
+
+  // One click does it all in the reduced view; a conversion that stopped
+  // part-way is not saved, because the game cannot use cut-off rows.
+  if (ReducedView()) {
+    if (Convert()) Command3_Click();
+  }
+}
+
+void Form2::Command2_Click() { Convert(); }
+
+bool Form2::Convert() {
+  const bool converted = md2conv::ConvertMd2ToMd(md2_rows_, md_rows_).ok();
+  ShowNewRows(List2);
+  if (!converted) return false;
+
+  Label4->hide();
+  Label5->hide();
+  Label7->setEnabled(true);
+  Command5->setEnabled(true);
+  if (ExpandedView()) {
+    List2->show();
+    List1->hide();
+    SetHeightTwips(List2, 8025);
+    Choose(Option1);
+    Command3->setEnabled(true);
+    Command2->setEnabled(false);
+    Label3->show();
+    Text3->setEnabled(true);
+    Text4->setEnabled(true);
+  }
+  return true;
+}
+
+void Form2::Command3_Click() {
+  CommonDialog2->CancelError = true;
+  CommonDialog2->Flags = CommonDialog::kHideReadOnly;
+  CommonDialog2->Filter = kSaveFilter;
+  CommonDialog2->FilterIndex = 1;
+  if (!CommonDialog2->ShowSave()) return;
+
+  if (!md2conv::WriteTextRows(PathOf(CommonDialog2->FileName), md_rows_).ok()) return;
+
+  Label5->show();
+  Label3->hide();
+  Label4->hide();
+  for (QWidget* control :
+       {static_cast<QWidget*>(Label7), static_cast<QWidget*>(Text3), static_cast<QWidget*>(Text4),
+        static_cast<QWidget*>(Command5), static_cast<QWidget*>(Command2),
+        static_cast<QWidget*>(Command3)}) {
+    control->setEnabled(false);
+  }
+  Text3->clear();
+  Text4->clear();
+}
+
+void Form2::Command4_Click() {
+  // Nothing is saved and nothing is asked; closing the last window ends the
+  // program's event loop.
+  close();
+}

@@ -1,0 +1,70 @@
+#ifndef MD2CONV_WINDOW_WINDOW_TEST_SUPPORT_H_
+#define MD2CONV_WINDOW_WINDOW_TEST_SUPPORT_H_
+
+// Helpers shared by the window's tests.
+
+#include <filesystem>
+#include <string>
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "documents/code_page.h"
+#include "documents/row_list.h"
+#include "documents/text_file.h"
+#include "window/form2.h"
+
+namespace window_testing {
+
+inline QString Q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+inline md2conv::RowList RowsOfFile(const std::filesystem::path& path) {
+  md2conv::RowList rows;
+  md2conv::ReadTextRows(path, rows);
+  return rows;
+}
+
+// Everything the user can see of the window's controls and rows, one line a
+// control, so that "nothing changed" is one comparison that shows what did.
+inline QStringList Snapshot(const Form2& form) {
+  static const QRegularExpression control_name("^(Command|Text|Label|Frame|Option|List)\\d$");
+  QStringList lines;
+  for (const QWidget* control : form.findChildren<QWidget*>()) {
+    if (!control->objectName().contains(control_name)) continue;
+    QString text;
+    if (auto* label = qobject_cast<const QLabel*>(control)) text = label->text();
+    if (auto* box = qobject_cast<const QLineEdit*>(control)) text = box->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(control)) {
+      text = button->isChecked() ? "chosen" : "";
+    }
+    if (auto* list = qobject_cast<const QListView*>(control)) {
+      text = QString("rows=%1 selected=%2").arg(list->model()->rowCount()).arg(ListIndex(list));
+    }
+    const QRect g = control->geometry();
+    lines << QString("%1 %2 %3 %4,%5 %6x%7 tip=\"%8\" \"%9\"")
+                 .arg(control->objectName(), control->isHidden() ? "hidden" : "shown",
+                      control->isEnabled() ? "enabled" : "disabled")
+                 .arg(g.x())
+                 .arg(g.y())
+                 .arg(g.width())
+                 .arg(g.height())
+                 .arg(control->toolTip(), text);
+  }
+  lines.sort();
+  for (int p = 0; p < form.Md2Rows().Count(); ++p) {
+    lines << "md2 " + QString::fromStdString(md2conv::ToUtf8(*form.Md2Rows().RowAt(p)));
+  }
+  for (int p = 0; p < form.MdRows().Count(); ++p) {
+    lines << "md " + QString::fromStdString(md2conv::ToUtf8(*form.MdRows().RowAt(p)));
+  }
+  return lines;
+}
+
+}  // namespace window_testing
+
+#endif  // MD2CONV_WINDOW_WINDOW_TEST_SUPPORT_H_
