@@ -21,11 +21,17 @@ char* EncodeRow(std::u16string_view row, char* out) {
   return out;
 }
 
+// Room made up front for at most this many characters: far more than any
+// magic data file holds, so a real file is read without moving its rows, while
+// a huge file that is not one fails at its 32,768th line without first taking
+// twice its size in memory.
+constexpr std::size_t kMostCharactersReserved = std::size_t{1} << 23;
+
 }  // namespace
 
 Status ParseTextRows(std::string_view bytes, RowList& rows) {
   // Every line has at least one byte, and no character more than its bytes.
-  rows.Reserve(bytes.size(),
+  rows.Reserve(std::min(bytes.size(), kMostCharactersReserved),
                static_cast<int>(std::min<std::size_t>(bytes.size(), RowList::kMaxRows - rows.Count())));
   std::u16string text;
   std::size_t start = 0;
