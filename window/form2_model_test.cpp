@@ -91,8 +91,7 @@ class Sequence {
  public:
   Sequence(std::uint32_t seed, const fs::path& folder)
       : seed_(seed), random_(seed), folder_(folder) {
-    form_.Form_Load();
-    form_.show();
+    form_.show();  // the window has run Form_Load when it was made
     // Nothing is painted: what the window draws is for the layout test, and
     // painting would take nine tenths of each step. Every other event still
     // runs through the event loop between two steps.
