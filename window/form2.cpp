@@ -1,6 +1,7 @@
 #include "window/form2.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -159,6 +160,7 @@ QWidget* NewControl(const ControlRow& row, QWidget* container) {
     case Kind::kLockedTextBox: {
       auto* box = new QLineEdit(container);
       box->setReadOnly(row.kind == Kind::kLockedTextBox);
+      box->setMaxLength(std::numeric_limits<int>::max());  // no length limit
       return box;
     }
     case Kind::kFrame:
@@ -185,6 +187,20 @@ QWidget* NewControl(const ControlRow& row, QWidget* container) {
       break;
   }
   return nullptr;
+}
+
+// The key as a 16-bit code: letters, digits and other Latin-1 keys keep
+// their character code; the rest give 0.
+std::int16_t KeyCodeOf(const QKeyEvent& key) {
+  return static_cast<std::int16_t>(key.key() <= 0xff ? key.key() : 0);
+}
+
+// 1 for Shift, 2 for Ctrl, 4 for Alt, added up.
+std::int16_t ShiftOf(const QKeyEvent& key) {
+  const Qt::KeyboardModifiers held = key.modifiers();
+  return static_cast<std::int16_t>((held & Qt::ShiftModifier ? 1 : 0) |
+                                   (held & Qt::ControlModifier ? 2 : 0) |
+                                   (held & Qt::AltModifier ? 4 : 0));
 }
 
 template <typename T>
@@ -302,6 +318,16 @@ void Form2::WireEvents() {
   connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
   connect(Command3, &QPushButton::clicked, this, &Form2::Command3_Click);
   connect(Command4, &QPushButton::clicked, this, &Form2::Command4_Click);
+  connect(Command5, &QPushButton::clicked, this, &Form2::Command5_Click);
+  // A row chosen with the pointer or the keys runs the list's handler. The
+  // program's own changes to the rows are made with the selection's signals
+  // blocked, and a list left with no row selected runs nothing.
+  connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (ListIndex(List1) >= 0) List1_Click();
+  });
+  connect(List2->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (ListIndex(List2) >= 0) List2_Click();
+  });
   connect(Command6, &QPushButton::clicked, this, &Form2::Command6_Click);
   connect(Command7, &QPushButton::clicked, this, &Form2::Command7_Click);
   // An option runs its handler when it becomes the chosen one, whether the
@@ -319,29 +345,65 @@ void Form2::WireEvents() {
 }
 
 bool Form2::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == List2 && event->type() == QEvent::KeyRelease) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!key->isAutoRepeat()) List2_KeyUp(KeyCodeOf(*key), ShiftOf(*key));
+  }
   return QWidget::eventFilter(watched, event);
+}
+
+bool Form2::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // A window manager may frame the window only after it was shown and laid
+  // out; its first paint comes after that. The outer size that the view
+  // asked for must then not grow by the frame.
+  switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+      KeepOuterSize();
+      break;
+    case QEvent::Paint:
+      if (FrameMargins() != frame_taken_off_) {
+        QMetaObject::invokeMethod(this, &Form2::KeepOuterSize, Qt::QueuedConnection);
+      }
+      break;
+    default:
+      break;
+  }
+  return handled;
 }
 
 void Form2::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shown_before_) return;
   shown_before_ = true;
-  // The view's outer size was set while the window system's frame was not
-  // known yet; take the frame off now, then stand in the middle of the screen.
-  if (const QWindow* window = windowHandle()) {
-    const QMargins frame = window->frameMargins();
-    resize(size().shrunkBy(frame));
-  }
+  KeepOuterSize();
+  CentreOnScreen();
+}
+
+void Form2::CentreOnScreen() {
   const QRect screen = this->screen()->availableGeometry();
-  const QSize outer = frameGeometry().size();
+  const QSize outer = size().grownBy(frame_taken_off_);
   move(screen.left() + (screen.width() - outer.width()) / 2,
        screen.top() + (screen.height() - outer.height()) / 2);
 }
 
+QMargins Form2::FrameMargins() const {
+  return windowHandle() ? windowHandle()->frameMargins() : QMargins();
+}
+
 void Form2::SetOuterSizeTwips(int width, int height) {
-  QMargins frame;
-  if (shown_before_ && windowHandle()) frame = windowHandle()->frameMargins();
-  resize(TwipsSize(width, height).shrunkBy(frame));
+  frame_taken_off_ = FrameMargins();
+  resize(TwipsSize(width, height).shrunkBy(frame_taken_off_));
+}
+
+void Form2::KeepOuterSize() {
+  const QMargins frame = FrameMargins();
+  if (frame == frame_taken_off_) return;
+  const QSize outer = size().grownBy(frame_taken_off_);
+  frame_taken_off_ = frame;
+  resize(outer.shrunkBy(frame));
 }
 
 void Form2::PutListsFullHeight() {

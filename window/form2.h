@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include <QMargins>
 #include <QWidget>
 
 #include "documents/row_list.h"
@@ -96,6 +97,7 @@ class Form2 : public QWidget {
   QLabel* Label7 = nullptr;
 
  protected:
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
@@ -108,6 +110,13 @@ class Form2 : public QWidget {
 
   // Gives the window this outer size (frame included), keeping its top-left.
   void SetOuterSizeTwips(int width, int height);
+  // The frame the window system puts round the window; none before it is
+  // shown, and none on a platform without frames.
+  QMargins FrameMargins() const;
+  // Keeps the outer size when the frame turns out other than it was taken
+  // to be (a window manager frames the window only after it is shown).
+  void KeepOuterSize();
+  void CentreOnScreen();
   // Both lists at left 120, top 120, 7695 wide and 8025 high.
   void PutListsFullHeight();
   // Chooses `option` as if the user had; its handler runs when it was not
@@ -132,6 +141,7 @@ class Form2 : public QWidget {
   md2conv::RowListModel* md_model_ = nullptr;
   std::unique_ptr<CommonDialog> open_dialog_;
   std::unique_ptr<CommonDialog> save_dialog_;
+  QMargins frame_taken_off_;  // the frame the client size was made smaller by
   bool shown_before_ = false;
 };
 

@@ -43,11 +43,10 @@ class ScriptedDialogs : public DialogBackend {
                                 std::deque<std::optional<QString>>& queue) {
     shown_.push_back({save, dialog.CancelError, dialog.Flags, dialog.Filter, dialog.FilterIndex});
     if (queue.empty()) return std::nullopt;
-    // Swapped out rather than moved: GCC 12 takes the move of an optional
-    // QString for a read of uninitialized memory (-Wmaybe-uninitialized).
-    std::optional<QString> name;
-    name.swap(queue.front());
+    const bool cancel = !queue.front().has_value();
+    const QString name = queue.front().value_or(QString());
     queue.pop_front();
+    if (cancel) return std::nullopt;
     return name;
   }
 

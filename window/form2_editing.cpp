@@ -1,0 +1,81 @@
+// Selecting rows and editing the value of one MD row.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <QLineEdit>
+#include <QListView>
+
+#include "documents/md_row.h"
+#include "window/form2.h"
+
+using md2conv::IsExcludedPosition;
+using md2conv::RowNumberOf;
+
+namespace {
+
+QString ToQString(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString NumberText(int number) { return QString::number(number); }
+
+// The tooltip is shown over the rows, which lie in the list's viewport.
+void SetListToolTip(QListView* list, const QString& text) {
+  list->setToolTip(text);
+  list->viewport()->setToolTip(text);
+}
+
+}  // namespace
+
+void Form2::List1_Click() {
+  const int position = ListIndex(List1);
+  Text1->setText(NumberText(RowNumberOf(position)));
+  if (const std::optional<std::u16string_view> row = md2_rows_.RowAt(position)) {
+    SetListToolTip(List1, ToQString(*row));
+  }
+}
+
+void Form2::List2_Click() {
+  const int position = ListIndex(List2);
+  Text2->setText(NumberText(RowNumberOf(position)));
+  const std::optional<std::u16string_view> found = md_rows_.RowAt(position);
+  if (!found) return;
+  const std::u16string row(*found);
+  SetListToolTip(List2, ToQString(row));
+  if (IsExcludedPosition(position)) {
+    Text2->setText(QStringLiteral("0"));
+    Text3->setText(QString());
+    Text4->setText(QString());
+    return;
+  }
+  Text3->setText(ToQString(md2conv::MdRowValue(row)));
+  // A row too short to have a description leaves the old one standing.
+  const std::optional<std::u16string> description = md2conv::MdRowDescription(row);
+  if (!description) return;
+  Text4->setText(ToQString(*description));
+}
+
+void Form2::List2_KeyUp(std::int16_t /*KeyCode*/, std::int16_t /*Shift*/) {
+  const int position = ListIndex(List2);
+  Text2->setText(NumberText(RowNumberOf(position)));
+  if (IsExcludedPosition(position)) {
+    Text2->setText(QStringLiteral("0"));
+    Text3->setText(QString());
+    Text4->setText(QString());
+  }
+}
+
+void Form2::Command5_Click() {
+  // Refused for an empty box or a value longer than five characters.
+  const std::optional<std::u16string> row =
+      md2conv::BuildMdRow(Text3->text().toStdU16String(), Text4->text().toStdU16String());
+  if (!row) return;
+  Text5->setText(NumberText(ListIndex(List2)));
+  if (ListIndex(List2) < 0) return;
+  if (!md2conv::ReplaceRow(md_rows_, Text5->text().toInt(), *row)) return;
+  ShowChangedRows(List2);
+  Text3->setText(QString());
+  Text4->setText(QString());
+}
