@@ -135,7 +135,7 @@ class Sequence {
 
     std::vector<std::function<QString()>> actions;
     for (QPushButton* button : {form_.Command1, form_.Command2, form_.Command3, form_.Command5,
-                                form_.Command6, form_.Command7}) {
+                                form_.Command5, form_.Command6, form_.Command7}) {
       if (Usable(button)) actions.push_back([this, button] { return Click(button); });
     }
     for (QRadioButton* option : {form_.Option1, form_.Option2, form_.Option3}) {
@@ -145,10 +145,18 @@ class Sequence {
       if (!Usable(list)) continue;
       if (list->model()->rowCount() > 0) {
         actions.push_back([this, list] { return SelectWithThePointer(list); });
+        if (list == form_.List2) {
+          actions.push_back([this, list] { return SelectWithThePointer(list); });
+        }
       }
       actions.push_back([this, list] { return MoveWithTheKeyboard(list); });
     }
-    if (Usable(form_.Text3)) actions.push_back([this] { return TypeAValue(); });
+    // Editing takes a selected MD row, a value and Edit in turn, so these
+    // actions come twice as often as the others.
+    if (Usable(form_.Text3)) {
+      actions.push_back([this] { return TypeAValue(); });
+      actions.push_back([this] { return TypeAValue(); });
+    }
     return actions[Random(static_cast<int>(actions.size()))]();
   }
 
@@ -289,6 +297,7 @@ class Sequence {
       if (form_.MdRows().Count() != md_before_.Count() || changed > 1) {
         return "Edit changed " + QString::number(changed) + " rows or their number";
       }
+      edits += changed;
     } else if (!load && clicked_ != form_.Command2 && !(form_.MdRows() == md_before_)) {
       return "the MD rows changed";
     }
@@ -356,6 +365,7 @@ class Sequence {
     return inputs;
   }
 
+  int edits = 0;  // rows an Edit changed
   int complete_conversions = 0;
   int stopped_conversions = 0;
   int saves() const { return static_cast<int>(saves_.size()); }
@@ -395,6 +405,7 @@ void Form2ModelTest::RandomSequencesKeepTheInvariants() {
   int complete = 0;
   int stopped = 0;
   int saves = 0;
+  int edits = 0;
   for (int i = 0; i < sequences; ++i) {
     QTemporaryDir temporary;
     QVERIFY(temporary.isValid());
@@ -409,6 +420,7 @@ void Form2ModelTest::RandomSequencesKeepTheInvariants() {
     complete += sequence.complete_conversions;
     stopped += sequence.stopped_conversions;
     saves += sequence.saves();
+    edits += sequence.edits;
   }
   QString summary = QString("%1 sequences of %2 steps (seeds %3 to %4):")
                         .arg(sequences)
@@ -416,9 +428,10 @@ void Form2ModelTest::RandomSequencesKeepTheInvariants() {
                         .arg(first_seed)
                         .arg(first_seed + sequences - 1);
   for (const auto& [action, count] : counts) summary += " " + action + " " + QString::number(count);
-  summary += QString("; conversions complete %1, stopped %2; files saved %3")
+  summary += QString("; conversions complete %1, stopped %2; rows edited %3; files saved %4")
                  .arg(complete)
                  .arg(stopped)
+                 .arg(edits)
                  .arg(saves);
   qInfo().noquote() << summary;
 }
