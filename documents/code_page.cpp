@@ -21,11 +21,25 @@ char16_t DecodeByte(unsigned char byte) {
 }  // namespace
 
 std::u16string DecodeWindows1252(std::string_view bytes) {
-  std::u16string text(bytes.size(), u'\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    text[i] = DecodeByte(static_cast<unsigned char>(bytes[i]));
-  }
+  std::u16string text;
+  DecodeWindows1252(bytes, text);
   return text;
+}
+
+void DecodeWindows1252(std::string_view bytes, std::u16string& text) {
+  text.resize(bytes.size());
+  // Widening every byte and looking for high bytes are both loops the
+  // compiler turns into vector code; only text with a byte from 0x80 up pays
+  // for the table.
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  char16_t* out = text.data();
+  unsigned char high = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    out[i] = in[i];
+    high |= in[i];
+  }
+  if (high < 0x80) return;
+  for (std::size_t i = 0; i < bytes.size(); ++i) out[i] = DecodeByte(in[i]);
 }
 
 char EncodeWindows1252(char16_t c) {

@@ -14,6 +14,10 @@ namespace md2conv {
 // Each byte becomes one UTF-16 character.
 std::u16string DecodeWindows1252(std::string_view bytes);
 
+// The same into `text`, replacing what it held. Reading many lines through
+// one string saves an allocation for each.
+void DecodeWindows1252(std::string_view bytes, std::u16string& text);
+
 // Each character becomes one byte; a character that Windows-1252 cannot
 // represent becomes '?'.
 std::string EncodeWindows1252(std::u16string_view text);

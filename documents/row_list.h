@@ -12,12 +12,27 @@ namespace md2conv {
 // An ordered list of text rows, one row a line of a magic data file without
 // its line end. Positions are 0-based and 16-bit signed, so a list holds at
 // most kMaxRows rows. The list never sorts and never looks inside a row.
+//
+// The rows are kept one after another in one text with the end of each
+// noted, rather than as a string each: a file of 32,767 rows then costs two
+// allocations instead of tens of thousands, and half the memory.
 class RowList {
  public:
   static constexpr int kMaxRows = 32767;
 
   // Removes every row.
-  void Clear() { rows_.clear(); }
+  void Clear() {
+    text_.clear();
+    ends_.clear();
+  }
+
+  // Makes room for `rows` more rows of `characters` more characters in all,
+  // so that adding them does not move the rows again and again. Changes no
+  // row.
+  void Reserve(std::size_t characters, int rows) {
+    text_.reserve(text_.size() + characters);
+    ends_.reserve(ends_.size() + static_cast<std::size_t>(rows < 0 ? 0 : rows));
+  }
 
   // Adds `row` after the last row. Fails, changing nothing, when the list
   // already holds kMaxRows rows.
@@ -33,15 +48,28 @@ class RowList {
 
   // The row at `position`, or nothing when no row is there. The view stays
   // valid until the list is next changed.
-  std::optional<std::u16string_view> RowAt(int position) const;
+  std::optional<std::u16string_view> RowAt(int position) const {
+    if (position < 0 || position >= Count()) return std::nullopt;
+    const std::size_t begin = Begin(position);
+    return std::u16string_view(text_).substr(begin, ends_[static_cast<std::size_t>(position)] - begin);
+  }
+
+  // The characters of all rows together.
+  std::size_t Characters() const { return text_.size(); }
 
   // The number of rows, 0 to kMaxRows.
-  std::int16_t Count() const { return static_cast<std::int16_t>(rows_.size()); }
+  std::int16_t Count() const { return static_cast<std::int16_t>(ends_.size()); }
 
+  // Equal when the rows are equal, one for one.
   bool operator==(const RowList&) const = default;
 
  private:
-  std::vector<std::u16string> rows_;
+  std::size_t Begin(int position) const {
+    return position == 0 ? 0 : ends_[static_cast<std::size_t>(position) - 1];
+  }
+
+  std::u16string text_;            // every row, one after another
+  std::vector<std::size_t> ends_;  // where each row ends in text_
 };
 
 }  // namespace md2conv

@@ -49,6 +49,25 @@ TEST(RowList, InsertAndRemoveMoveTheRowsAfter) {
   EXPECT_EQ(Texts(rows), (Strings{"a", "MID", "b", "c"}));
 }
 
+TEST(RowList, RowsTakenFromTheListItselfAreCopied) {
+  RowList rows = Rows({u"first", u"second"});
+  ASSERT_TRUE(rows.Append(*rows.RowAt(0)));
+  ASSERT_TRUE(rows.InsertAt(0, *rows.RowAt(1)));
+  ASSERT_TRUE(rows.InsertAt(2, *rows.RowAt(3)));
+  EXPECT_EQ(Texts(rows), (Strings{"second", "first", "first", "second", "first"}));
+}
+
+TEST(RowList, EqualRowsCompareEqualWhateverTheHistory) {
+  RowList edited = Rows({u"a", u"x", u"c"});
+  ASSERT_TRUE(edited.RemoveAt(1));
+  ASSERT_TRUE(edited.InsertAt(1, u"b"));
+  EXPECT_EQ(edited, Rows({u"a", u"b", u"c"}));
+  EXPECT_FALSE(edited == Rows({u"a", u"bc"}));
+  EXPECT_FALSE(edited == Rows({u"ab", u"c"}));
+  edited.Clear();
+  EXPECT_EQ(edited, RowList());
+}
+
 TEST(RowList, HoldsAtMost32767Rows) {
   RowList rows;
   for (int i = 0; i < RowList::kMaxRows; ++i) ASSERT_TRUE(rows.Append(u"r"));

@@ -82,6 +82,9 @@ TEST(ParseTextRows, LineEnds) {
       {"\n\r", {"", ""}},
       {"  x ; y  \r\n", {"  x ; y  "}},
       {"tab\there\r\n", {"tab\there"}},
+      // Lines are decoded through one buffer: a high byte after a plain
+      // line, then a shorter line.
+      {"a longer line\r\n\x80\xE9\r\nab\r\n", {"a longer line", "\xE2\x82\xAC\xC3\xA9", "ab"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);

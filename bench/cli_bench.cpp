@@ -1,0 +1,73 @@
+// md2conv-cli as a whole process: its time against cp of the same file
+// (cli-vs-cp) and its peak memory on the largest file against the fixture
+// (cli-memory), and how both grow from 140 to 32,767 rows.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+
+namespace md2conv::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> CliConverting(const fs::path& md2, const fs::path& md) {
+  return {MD2CONV_CLI_PROGRAM, "--decimal-separator", ".", "-o", md.string(), md2.string()};
+}
+
+double Run(const std::vector<std::string>& argv) {
+  const ProcessRun run = RunProcess(argv);
+  if (run.exit_status != 0) {
+    throw std::runtime_error(argv[0] + " failed with exit status " +
+                             std::to_string(run.exit_status));
+  }
+  return run.seconds;
+}
+
+void CliVsCp(benchmark::State& state) {
+  const fs::path& md2 = LargestMd2();
+  const auto cli = CliConverting(md2, WorkFolder() / "cli.md");
+  const std::vector<std::string> cp = {"cp", md2.string(), (WorkFolder() / "cp.md2").string()};
+  RunPaired(state, [&] { Run(cli); }, [&] { Run(cp); });
+}
+BENCHMARK(CliVsCp)->Name("cli-vs-cp")->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void CliMemory(benchmark::State& state) {
+  const auto largest = CliConverting(LargestMd2(), WorkFolder() / "largest.md");
+  const auto fixture = CliConverting(FixtureMd2(), WorkFolder() / "fixture.md");
+  RunPairedMemory(state, [&] { return PeakMemoryKib(largest); },
+                  [&] { return PeakMemoryKib(fixture); });
+}
+BENCHMARK(CliMemory)->Name("cli-memory")->Iterations(9);
+
+void Cli(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const auto cli = CliConverting(Md2WithRows(rows), WorkFolder() / "cli-rows.md");
+  long peak_kib = 0;
+  for (auto _ : state) state.SetIterationTime(Run(cli));
+  peak_kib = PeakMemoryKib(cli);
+  state.counters["peak_MiB"] = static_cast<double>(peak_kib) / 1024;
+}
+BENCHMARK(Cli)->Name("cli")->ArgName("rows")->Arg(kFixtureRows)->Arg(kLargestRows)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The floor of any md2conv-cli run: a process that reads the file and writes
+// it again with the core's file API, against cp. Not a target; it shows how
+// much of cli-vs-cp is start-up and the safe write rather than conversion.
+void FileApiCopyVsCp(benchmark::State& state) {
+  const fs::path& md2 = LargestMd2();
+  const std::vector<std::string> copy = {MD2CONV_COPY_FILE_PROGRAM, md2.string(),
+                                         (WorkFolder() / "api-copy.md2").string()};
+  const std::vector<std::string> cp = {"cp", md2.string(), (WorkFolder() / "cp.md2").string()};
+  RunPaired(state, [&] { Run(copy); }, [&] { Run(cp); });
+}
+BENCHMARK(FileApiCopyVsCp)->Name("file-api-copy-vs-cp")->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace md2conv::bench
+
+int main(int argc, char** argv) {
+  return md2conv::bench::RunBenchmarks(argc, argv,
+                                       {{"cli-vs-cp", 2, "2"}, {"cli-memory", 3, "3"}});
+}
