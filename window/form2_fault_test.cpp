@@ -1,0 +1,255 @@
+// Faults from the files the user picks, in both views: each Load or Save
+// fails without a crash, damages no file and leaves no file behind, and the
+// window stays usable, so that a good Load, Convert and Save still work.
+// (A file that does not exist, a folder as input and a folder that does not
+// exist as output are in commands_test.)
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include "documents/conversion.h"
+#include "documents/number_text.h"
+#include "documents/test_support.h"
+#include "window/form2.h"
+#include "window/scripted_dialogs.h"
+#include "window/window_test_support.h"
+
+using md2conv::RowList;
+using md2conv::testing::FileBytes;
+using md2conv::testing::Fixture;
+using md2conv::testing::PutFile;
+using md2conv::testing::TempFolder;
+using window_testing::Q;
+using window_testing::RowsOfFile;
+using window_testing::Snapshot;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// Runs `action` with the rights of an unprivileged user when the test runs as
+// root, who passes every file permission; only the effective ids change, so
+// root's rights come back afterwards.
+void AsUnprivileged(const std::function<void()>& action) {
+  const bool root = ::geteuid() == 0;
+  if (root && (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0)) {
+    QFAIL("cannot take the rights of an unprivileged user");
+  }
+  action();
+  if (root && (::seteuid(0) != 0 || ::setegid(0) != 0)) QFAIL("cannot take root's rights back");
+}
+
+// Every entry below `folder` and its bytes ("<folder>" for a folder).
+std::map<std::string, std::string> Entries(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    entries[fs::relative(entry.path(), folder).string()] =
+        entry.is_directory() ? "<folder>" : FileBytes(entry.path());
+  }
+  return entries;
+}
+
+std::string Garbage() {
+  std::string bytes;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte != '\r' && byte != '\n') bytes.push_back(static_cast<char>(byte));
+  }
+  return bytes + "\r\n\x1B[2J\x07\r\n\x01\x02\x1B\xFF\xFE\r\n";
+}
+
+std::string Lines(int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += "1\r\n";
+  return bytes;
+}
+
+// A window on screen whose file dialogs answer from a script.
+struct Window {
+  Window() {
+    form.SetDialogBackend(&dialogs);
+    form.show();
+  }
+  ScriptedDialogs dialogs;
+  Form2 form;
+};
+
+// The window is still usable: a good file loads, converts and saves.
+void CheckStillUsable(Window& window, const fs::path& folder, bool expanded) {
+  Form2& form = window.form;
+  const fs::path out = folder / "usable.md";
+  ScriptedDialogs dialogs;  // answers left over from the fault are not used
+  form.SetDialogBackend(&dialogs);
+  dialogs.QueueOpen(Q(Fixture("track.md2")));
+  dialogs.QueueSave(Q(out));
+  form.Command1->click();
+  if (expanded) {
+    form.Command2->click();
+    form.Command3->click();
+  }
+  QCOMPARE(form.Md2Rows(), RowsOfFile(Fixture("track.md2")));
+  QCOMPARE(FileBytes(out), FileBytes(Fixture("track.md")));
+  QVERIFY(!form.Label5->isHidden());  // "Saved!"
+  fs::remove(out);
+  form.SetDialogBackend(&window.dialogs);
+}
+
+}  // namespace
+
+class Form2FaultTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void LoadFaults_data();
+  void LoadFaults();
+  void SaveFaults_data();
+  void SaveFaults();
+};
+
+void Form2FaultTest::LoadFaults_data() {
+  QTest::addColumn<bool>("expanded");
+  QTest::addColumn<QString>("fault");
+  for (bool expanded : {false, true}) {
+    const char* view = expanded ? "expanded, " : "reduced, ";
+    for (const char* fault : {"unreadable", "garbage", "one line of 50 MB", "32767 lines",
+                              "32768 lines"}) {
+      QTest::newRow((view + std::string(fault)).c_str()) << expanded << QString(fault);
+    }
+  }
+}
+
+void Form2FaultTest::LoadFaults() {
+  QFETCH(bool, expanded);
+  QFETCH(QString, fault);
+  TempFolder folder;
+  fs::permissions(folder.path(), fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::add);  // so that an unprivileged user may look inside
+  const fs::path input = folder / "input.md2";
+  if (fault == "unreadable") PutFile(input, FileBytes(Fixture("track.md2")));
+  if (fault == "garbage") PutFile(input, Garbage());
+  if (fault == "one line of 50 MB") PutFile(input, std::string(50 << 20, 'x'));
+  if (fault == "32767 lines") PutFile(input, Lines(RowList::kMaxRows));
+  if (fault == "32768 lines") PutFile(input, Lines(RowList::kMaxRows + 1));
+  if (fault == "unreadable") fs::permissions(input, fs::perms::none);
+  PutFile(folder / "input.md", "old\r\n");
+
+  Window window;
+  Form2& form = window.form;
+  if (expanded) form.Command7->click();
+  const std::map<std::string, std::string> files = Entries(folder.path());
+  const QStringList before = Snapshot(form);
+
+  window.dialogs.QueueOpen(Q(input));
+  window.dialogs.QueueSave(Q(folder / "input.md"));
+  AsUnprivileged([&] {
+    if (fault == "unreadable") form.Command1->click();
+  });
+  if (fault != "unreadable") form.Command1->click();
+
+  RowList lines;
+  const bool readable = md2conv::ParseTextRows(files.at("input.md2"), lines).ok() &&
+                        fault != "unreadable";
+  if (!readable) {
+    QCOMPARE(Snapshot(form), before);  // a Load that cannot read changes nothing
+    QCOMPARE(Entries(folder.path()), files);
+  } else {
+    QCOMPARE(form.Md2Rows(), lines);
+    RowList converted;
+    const bool complete = md2conv::ConvertMd2ToMd(lines, converted,
+                                                  md2conv::SystemDecimalSeparator()).ok();
+    if (!expanded || complete) {
+      if (expanded) form.Command2->click();
+      QCOMPARE(form.MdRows(), converted);
+    }
+    // input.md holds its old bytes, or exactly the rows converted and saved.
+    std::map<std::string, std::string> now = Entries(folder.path());
+    if (now.at("input.md") != "old\r\n") {
+      QCOMPARE(now.at("input.md"), md2conv::FormatTextRows(form.MdRows()));
+      now["input.md"] = "old\r\n";
+    }
+    QCOMPARE(now, files);
+  }
+  CheckStillUsable(window, folder.path(), expanded);
+}
+
+void Form2FaultTest::SaveFaults_data() {
+  QTest::addColumn<QString>("fault");
+  for (const char* fault : {"read-only folder", "a folder", "full device", "write cut short"}) {
+    QTest::newRow(fault) << QString(fault);
+  }
+}
+
+void Form2FaultTest::SaveFaults() {
+  QFETCH(QString, fault);
+  TempFolder folder;
+  fs::create_directory(folder / "a folder");
+  PutFile(folder / "a folder" / "inside.md", "inside\r\n");
+  fs::create_directory(folder / "read-only");
+  PutFile(folder / "read-only" / "track.md", "old\r\n");
+  PutFile(folder / "track.md", "old\r\n");
+  fs::permissions(folder / "read-only",
+                  fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(folder.path(), fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::add);
+
+  Window window;
+  Form2& form = window.form;
+  form.Command7->click();
+  window.dialogs.QueueOpen(Q(Fixture("track.md2")));
+  form.Command1->click();
+  form.Command2->click();
+  const QStringList before = Snapshot(form);
+  const std::map<std::string, std::string> files = Entries(folder.path());
+
+  if (fault == "read-only folder") {
+    window.dialogs.QueueSave(Q(folder / "read-only" / "track.md"));
+    AsUnprivileged([&] { form.Command3->click(); });
+  } else if (fault == "a folder") {
+    window.dialogs.QueueSave(Q(folder / "a folder"));
+    form.Command3->click();
+  } else if (fault == "full device") {
+    if (!fs::exists("/dev/full")) QSKIP("this system has no /dev/full");
+    window.dialogs.QueueSave("/dev/full");
+    form.Command3->click();
+    QVERIFY(fs::is_character_file("/dev/full"));
+  } else {
+    // The disk fills up part-way through the write: a limit on the size of
+    // the files this process may write, and the signal for it ignored.
+    window.dialogs.QueueSave(Q(folder / "track.md"));
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlim_t soft = limit.rlim_cur;
+    auto* const previous = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = 1024;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    form.Command3->click();
+    limit.rlim_cur = soft;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+  }
+
+  QCOMPARE(Snapshot(form), before);  // a Save that cannot write changes nothing
+  QCOMPARE(Entries(folder.path()), files);
+  QVERIFY(form.Command3->isEnabled());
+  ScriptedDialogs dialogs;
+  form.SetDialogBackend(&dialogs);
+  dialogs.QueueSave(Q(folder / "saved.md"));
+  form.Command3->click();
+  QCOMPARE(FileBytes(folder / "saved.md"), FileBytes(Fixture("track.md")));
+  fs::remove(folder / "saved.md");
+  CheckStillUsable(window, folder.path(), /*expanded=*/true);
+}
+
+QTEST_MAIN(Form2FaultTest)
+#include "form2_fault_test.moc"
