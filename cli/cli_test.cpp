@@ -406,7 +406,7 @@ TEST(Md2convCliFaults, OneLineOf50Megabytes) {
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(WithLfLineEnds(result.err),
-            "md2conv-cli: big.md2:3: line 3 is needed, but the file has only 1 lines\n");
+            "md2conv-cli: big.md2:3: line 3 is needed, but the file has only 1 line\n");
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"big.md2"}));
 }
 

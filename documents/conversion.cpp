@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "documents/code_page.h"
 
@@ -122,9 +123,10 @@ std::string Quoted(std::u16string_view text) {
 }
 
 Status Missing(int md2, const RowList& rows) {
-  return Status::Error("line " + std::to_string(md2 + 1) + " is needed, but the file has only " +
-                           std::to_string(rows.Count()) + " lines",
-                       md2 + 1);
+  std::string reason = "line " + std::to_string(md2 + 1) + " is needed, but the file has only ";
+  reason += std::to_string(rows.Count());
+  reason += rows.Count() == 1 ? " line" : " lines";
+  return Status::Error(std::move(reason), md2 + 1);
 }
 
 // Builds the row of `entry`, or fails with the line of the MD2 row it reads.

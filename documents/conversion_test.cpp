@@ -157,6 +157,7 @@ TEST(ConvertMd2ToMd, ShortListsStopAtTheFirstMissingRow) {
   };
   const Case cases[] = {
       {0, 2, "3: line 3 is needed, but the file has only 0 lines"},
+      {1, 2, "3: line 3 is needed, but the file has only 1 line"},
       {2, 2, "3: line 3 is needed, but the file has only 2 lines"},
       {9, 9, "10: line 10 is needed, but the file has only 9 lines"},
       {40, 17, "44: line 44 is needed, but the file has only 40 lines"},

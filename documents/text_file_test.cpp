@@ -338,7 +338,7 @@ TEST(TextFile, OneLineOf50MegabytesIsOneRow) {
 
   RowList md;
   const Status status = ConvertMd2ToMd(md2, md, u'.');
-  EXPECT_EQ(status.ToString(), "3: line 3 is needed, but the file has only 1 lines");
+  EXPECT_EQ(status.ToString(), "3: line 3 is needed, but the file has only 1 line");
   EXPECT_EQ(md.Count(), 2);
 
   ASSERT_TRUE(WriteTextRows(folder / "one line.md", md2).ok());
