@@ -7,6 +7,11 @@ namespace md2conv {
 RowListModel::RowListModel(const RowList& rows, QObject* parent)
     : QAbstractListModel(parent), rows_(rows) {}
 
+QModelIndex RowListModel::index(int row, int column, const QModelIndex& parent) const {
+  if (row < 0 || row >= rows_.Count() || column != 0 || parent.isValid()) return QModelIndex();
+  return createIndex(row, column);
+}
+
 int RowListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : rows_.Count();
 }

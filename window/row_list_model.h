@@ -15,6 +15,9 @@ class RowListModel : public QAbstractListModel {
  public:
   explicit RowListModel(const RowList& rows, QObject* parent = nullptr);
 
+  // The list views ask for the index of every row when they lay out; the
+  // base class checks each one through the virtual rowCount and columnCount.
+  QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
