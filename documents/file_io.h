@@ -1,6 +1,7 @@
 #ifndef MD2CONV_DOCUMENTS_FILE_IO_H_
 #define MD2CONV_DOCUMENTS_FILE_IO_H_
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,7 +14,17 @@ namespace md2conv {
 // opens, uses and closes its file before it returns, on every way out.
 // Failures carry the system's reason; the caller adds the file name.
 
-// Reads the whole file at `path` into `bytes`.
+// The most a file read may hold. A magic data file is far smaller; the limit
+// keeps a wrongly chosen huge file or an endless device such as /dev/zero
+// from taking all memory.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
+
+inline Status FileTooLarge() {
+  return Status::Error("cannot read: the file is larger than 256 MiB, too large for magic data");
+}
+
+// Reads the whole file at `path` into `bytes`. Fails for a file of more than
+// kMaxFileBytes.
 Status ReadFileBytes(const std::filesystem::path& path, std::string& bytes);
 
 // Makes the file at `path` hold exactly `bytes`, replacing an existing regular

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <random>
 
@@ -84,7 +85,10 @@ Status ReadFileBytes(const fs::path& path, std::string& bytes) {
     return SystemError("cannot read", EISDIR);
   }
   std::string content;
-  if (S_ISREG(info.st_mode) && info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
+  if (S_ISREG(info.st_mode) && info.st_size > 0) {
+    if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) return FileTooLarge();
+    content.reserve(static_cast<std::size_t>(info.st_size));
+  }
   char buffer[1 << 16];
   for (;;) {
     const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
@@ -93,6 +97,7 @@ Status ReadFileBytes(const fs::path& path, std::string& bytes) {
       return SystemError("cannot read", errno);
     }
     if (got == 0) break;
+    if (content.size() + static_cast<std::size_t>(got) > kMaxFileBytes) return FileTooLarge();
     content.append(buffer, static_cast<std::size_t>(got));
   }
   bytes = std::move(content);

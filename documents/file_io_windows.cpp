@@ -146,6 +146,7 @@ Status ReadFileBytes(const fs::path& path, std::string& bytes) {
   LARGE_INTEGER size{};
   if (::GetFileType(handle.get()) == FILE_TYPE_DISK && ::GetFileSizeEx(handle.get(), &size) &&
       size.QuadPart > 0) {
+    if (static_cast<unsigned long long>(size.QuadPart) > kMaxFileBytes) return FileTooLarge();
     content.reserve(static_cast<std::size_t>(size.QuadPart));
   }
   char buffer[1 << 16];
@@ -157,6 +158,7 @@ Status ReadFileBytes(const fs::path& path, std::string& bytes) {
       return SystemError("cannot read", error);
     }
     if (got == 0) break;
+    if (content.size() + got > kMaxFileBytes) return FileTooLarge();
     content.append(buffer, got);
   }
   bytes = std::move(content);

@@ -346,6 +346,26 @@ TEST(TextFile, OneLineOf50MegabytesIsOneRow) {
   EXPECT_TRUE(FileBytes(folder / "one line.md") == line);  // no 50 MB dump on failure
 }
 
+TEST(TextFile, FilesLargerThan256MegabytesAreRefused) {
+  TempFolder folder;
+  const fs::path huge = folder / "huge.md2";
+  PutFile(huge, "");
+  fs::resize_file(huge, (std::uintmax_t{256} << 20) + 1);  // sparse: no disk space used
+  std::vector<std::pair<fs::path, std::string>> cases = {{huge, PathText(huge)}};
+#ifndef _WIN32
+  // A device that never ends is cut off at the same size.
+  if (fs::exists("/dev/zero")) cases.emplace_back("/dev/zero", "/dev/zero");
+#endif
+  for (const auto& [path, name] : cases) {
+    SCOPED_TRACE(name);
+    RowList rows = testing::Rows({u"kept"});
+    const Status status = ReadTextRows(path, rows);
+    EXPECT_EQ(status.ToString(),
+              name + ": cannot read: the file is larger than 256 MiB, too large for magic data");
+    EXPECT_EQ(Texts(rows), (Strings{"kept"}));
+  }
+}
+
 TEST(TextFile, WriteFailuresLeaveTheFolderAsItWas) {
   TempFolder folder;
   fs::create_directory(folder / "a folder");
