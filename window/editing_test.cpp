@@ -81,6 +81,7 @@ class EditingTest : public QObject {
   void SelectingAnMd2Row();
   void RowsAreCutByColumns_data();
   void RowsAreCutByColumns();
+  void AVeryLongRowIsShownCutButEditedWhole();
   void Edit_data();
   void Edit();
   void RefusedEditChangesNothing_data();
@@ -175,6 +176,22 @@ void EditingTest::RowsAreCutByColumns() {
   QCOMPARE(window.form.Text3->text(), value);
   QCOMPARE(window.form.Text4->text(), description);
   QCOMPARE(window.form.List2->toolTip(), row);
+}
+
+void EditingTest::AVeryLongRowIsShownCutButEditedWhole() {
+  const QString description(100000, QChar('d'));
+  EditWindow window(WithRowAtTwo("196       ; " + description));
+  const QString shown = QString(12, ' ').replace(0, 3, "196").replace(10, 1, ";") +
+                        QString(4096 - 12, QChar('d')) + QChar(0x2026);
+
+  window.ClickMd(2);
+
+  QCOMPARE(window.form.List2->model()->index(2, 0).data().toString(), shown);
+  QCOMPARE(window.form.List2->toolTip(), shown);
+  QCOMPARE(window.form.Text4->text(), description);  // the whole description
+  window.form.Text3->setText("7");
+  window.PressEdit();
+  QCOMPARE(RowText(window.form.MdRows(), 2), "7         ; " + description);
 }
 
 void EditingTest::Edit_data() {

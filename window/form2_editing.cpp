@@ -9,6 +9,7 @@
 
 #include "documents/md_row.h"
 #include "window/form2.h"
+#include "window/row_list_model.h"
 
 using md2conv::IsExcludedPosition;
 using md2conv::RowNumberOf;
@@ -33,7 +34,7 @@ void Form2::List1_Click() {
   const int position = ListIndex(List1);
   Text1->setText(NumberText(RowNumberOf(position)));
   if (const std::optional<std::u16string_view> row = md2_rows_.RowAt(position)) {
-    SetListToolTip(List1, ToQString(*row));
+    SetListToolTip(List1, md2conv::ShownRowText(*row));
   }
 }
 
@@ -43,7 +44,7 @@ void Form2::List2_Click() {
   const std::optional<std::u16string_view> found = md_rows_.RowAt(position);
   if (!found) return;
   const std::u16string row(*found);
-  SetListToolTip(List2, ToQString(row));
+  SetListToolTip(List2, md2conv::ShownRowText(row));
   if (IsExcludedPosition(position)) {
     Text2->setText(QStringLiteral("0"));
     Text3->setText(QString());

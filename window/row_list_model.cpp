@@ -20,7 +20,15 @@ QVariant RowListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || index.parent().isValid()) return QVariant();
   const std::optional<std::u16string_view> row = rows_.RowAt(index.row());
   if (!row) return QVariant();
-  return QString::fromUtf16(row->data(), static_cast<qsizetype>(row->size()));
+  return ShownRowText(*row);
+}
+
+QString ShownRowText(std::u16string_view row) {
+  if (row.size() <= kShownRowCharacters) {
+    return QString::fromUtf16(row.data(), static_cast<qsizetype>(row.size()));
+  }
+  return QString::fromUtf16(row.data(), static_cast<qsizetype>(kShownRowCharacters)) +
+         QChar(0x2026);
 }
 
 void RowListModel::Reload() {

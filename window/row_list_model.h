@@ -2,10 +2,23 @@
 #define MD2CONV_WINDOW_ROW_LIST_MODEL_H_
 
 #include <QAbstractListModel>
+#include <QString>
+
+#include <cstddef>
+#include <string_view>
 
 #include "documents/row_list.h"
 
 namespace md2conv {
+
+// The most characters of one row that a list line or a tooltip shows. Real
+// rows are far shorter; a file with a line of many megabytes would otherwise
+// take the window minutes and gigabytes to lay out each time it paints.
+inline constexpr std::size_t kShownRowCharacters = 4096;
+
+// `row` as a list or tooltip shows it: whole, or its first
+// kShownRowCharacters characters followed by an ellipsis.
+QString ShownRowText(std::u16string_view row);
 
 // Shows a RowList row for row to a list view. The RowList stays the truth:
 // the model holds no copy, so whoever changes the rows calls Reload().
