@@ -419,12 +419,12 @@ TEST(Md2convCliFaults, OneLineOf50Megabytes) {
 // folder only the child can see.
 std::string RunInFaultyProcess(const fs::path& folder, const std::vector<std::string>& args,
                                const std::function<std::string()>& set_up_fault,
-                               bool list_folder = false) {
+                               bool list_folder = false,
+                               std::vector<std::string> command = CliCommand()) {
   return testing::InChildProcess([&] {
     if (const std::string impossible = set_up_fault(); !impossible.empty()) {
       return "skip: " + impossible;
     }
-    std::vector<std::string> command = CliCommand();
     command.insert(command.end(), args.begin(), args.end());
     const ProgramResult result = RunProgram(command, folder, "");
     std::string report = std::to_string(result.exit_status) + " | " + result.out + " | " +
@@ -441,13 +441,29 @@ std::string RunInFaultyProcess(const fs::path& folder, const std::vector<std::st
 
 std::string Unprivileged() { return testing::BecomeUnprivileged(); }
 
+// The command with the program copied into `bin`, a folder every user may
+// enter: the build folder may lie where only its owner can reach it (such as
+// under /root), and the unprivileged user must still be able to start it.
+std::vector<std::string> CommandEveryoneCanRun(const TempFolder& bin) {
+  std::vector<std::string> command = CliCommand();
+  const fs::path copy = bin.path() / fs::path(command.back()).filename();
+  fs::copy_file(command.back(), copy);
+  fs::permissions(bin.path(), fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
+  fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  command.back() = copy.string();
+  return command;
+}
+
 TEST(Md2convCliFaults, UnreadableInput) {
   TempFolder folder;
   PutFile(folder / "locked.md2", Md2());
   PutFile(folder / "locked.md", "old\r\n");
   ::chmod((folder / "locked.md2").c_str(), 0);
   const std::map<std::string, std::string> before = Snapshot(folder.path());
-  const std::string report = RunInFaultyProcess(folder.path(), {"locked.md2"}, Unprivileged);
+  const TempFolder bin;
+  const std::string report = RunInFaultyProcess(folder.path(), {"locked.md2"}, Unprivileged,
+                                                false, CommandEveryoneCanRun(bin));
   if (report.starts_with("skip: ")) GTEST_SKIP() << report;
   EXPECT_EQ(report, "1 |  | md2conv-cli: locked.md2: cannot open for reading: Permission denied\n");
   EXPECT_EQ(Snapshot(folder.path()), before);
@@ -458,8 +474,11 @@ TEST(Md2convCliFaults, ReadOnlyFolder) {
   PutFile(folder / "track.md2", Md2());
   PutFile(folder / "track.md", "old\r\n");
   const std::map<std::string, std::string> before = Snapshot(folder.path());
+  const TempFolder bin;
+  const std::vector<std::string> command = CommandEveryoneCanRun(bin);
   ::chmod(folder.path().c_str(), 0555);
-  const std::string report = RunInFaultyProcess(folder.path(), {"track.md2"}, Unprivileged);
+  const std::string report =
+      RunInFaultyProcess(folder.path(), {"track.md2"}, Unprivileged, false, command);
   ::chmod(folder.path().c_str(), 0755);
   if (report.starts_with("skip: ")) GTEST_SKIP() << report;
   EXPECT_EQ(report,

@@ -11,6 +11,9 @@ wine=$1
 prefix=$2
 shift 2
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine turns Windows file names into Unix ones in the locale's character set;
+# without a UTF-8 locale (a bare machine may set none) names beyond ASCII fail.
+export LC_ALL=C.UTF-8
 ready="$prefix/.md2conv-ready"
 if [ ! -f "$ready" ]; then
   mkdir -p "$prefix"
