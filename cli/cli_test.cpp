@@ -528,9 +528,9 @@ TEST(Md2convCliFaults, StandardInputThatCannotBeRead) {
   const Fault faults[] = {
       {"exec \"$@\" - < /",
        "md2conv-cli: (standard input): cannot read: Is a directory\n"},
-      // The limit on memory keeps a program that would read on and on from
-      // taking the machine's memory.
-      {"ulimit -v 2000000 && exec \"$@\" - < /dev/zero",
+      // One byte more than a file may hold; a program without the limit would
+      // read an endless input such as /dev/zero until memory runs out.
+      {"head -c 268435457 /dev/zero | exec \"$@\" -",
        "md2conv-cli: (standard input): cannot read: the file is larger than 256 MiB, too large "
        "for magic data\n"},
   };
