@@ -2,14 +2,16 @@
 
 #include <exception>
 #include <filesystem>
+#include <ios>
 #include <istream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <system_error>
 
 #include "documents/code_page.h"
 #include "documents/conversion.h"
+#include "documents/file_io.h"
 #include "documents/number_text.h"
 #include "documents/row_list.h"
 #include "documents/status.h"
@@ -183,10 +185,38 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, error);
 }
 
+// Reads all of `in` into `bytes` as a file is read: at most as many bytes as
+// a file may hold, and a read that fails is a failure, not the end of the
+// input.
+Status ReadAll(std::istream& in, std::string& bytes) {
+  char buffer[1 << 16];
+  try {
+    do {
+      in.read(buffer, sizeof buffer);
+      const auto got = static_cast<std::size_t>(in.gcount());
+      if (bytes.size() + got > kMaxFileBytes) return FileTooLarge();
+      bytes.append(buffer, got);
+    } while (in);
+  } catch (const std::ios::failure& failure) {
+    // A code of the stream's own says no more than that the read failed.
+    if (failure.code().category() == std::iostream_category()) {
+      return Status::Error("cannot read");
+    }
+    return Status::Error("cannot read: " + failure.code().message());
+  }
+  return Status::Ok();
+}
+
 Status ReadStandardInput(std::istream& in, RowList& rows) {
-  const std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) return Status::Error("cannot read").WithFile(std::string(kStandardInputName));
-  return ParseTextRows(bytes, rows).WithFile(std::string(kStandardInputName));
+  const std::string name(kStandardInputName);
+  // A failed read then throws, with the system's reason (see main).
+  const std::ios::iostate thrown = in.exceptions();
+  in.exceptions(std::ios::badbit);
+  std::string bytes;
+  const Status read = ReadAll(in, bytes);
+  in.exceptions(thrown);
+  if (!read.ok()) return read.WithFile(name);
+  return ParseTextRows(bytes, rows).WithFile(name);
 }
 
 Status WriteStandardOutput(std::ostream& out, const RowList& rows) {

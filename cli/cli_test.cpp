@@ -536,6 +536,35 @@ TEST(Md2convCliFaults, StandardOutputOnAFullDevice) {
   EXPECT_EQ(result.err, "md2conv-cli: (standard output): cannot write\n");
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{}));
 }
+
+// Standard input is read as a file is: a read that fails, and more than a
+// file may hold, are reported, and nothing is written.
+TEST(Md2convCliFaults, StandardInputThatCannotBeRead) {
+  struct Fault {
+    const char* script;
+    std::string message;
+  };
+  const Fault faults[] = {
+      {"exec \"$@\" - < /",
+       "md2conv-cli: (standard input): cannot read: Is a directory\n"},
+      // One byte more than a file may hold; a program without the limit would
+      // read an endless input such as /dev/zero until memory runs out.
+      {"head -c 268435457 /dev/zero | exec \"$@\" -",
+       "md2conv-cli: (standard input): cannot read: the file is larger than 256 MiB, too large "
+       "for magic data\n"},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.script);
+    TempFolder folder;
+    std::vector<std::string> command = {"sh", "-c", fault.script, "sh"};
+    for (const std::string& word : CliCommand()) command.push_back(word);
+    const ProgramResult result = RunProgram(command, folder.path(), "");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, fault.message);
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{}));
+  }
+}
 #endif  // _WIN32
 
 std::vector<Case> Refusals() {

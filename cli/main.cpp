@@ -79,6 +79,9 @@ class ConsoleBuffer : public std::streambuf {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // The standard streams then have buffers of their own, which report a
+  // failed read; those shared with C take it for the end of the input.
+  std::ios::sync_with_stdio(false);
   // Rows end with CR LF on standard output too; text mode would double the CR.
   ::_setmode(::_fileno(stdin), _O_BINARY);
   ::_setmode(::_fileno(stdout), _O_BINARY);
@@ -99,6 +102,9 @@ int wmain(int argc, wchar_t** argv) {
 #else
 
 int main(int argc, char** argv) {
+  // The standard streams then have buffers of their own, which report a
+  // failed read; those shared with C take it for the end of the input.
+  std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
   return md2conv::cli::RunCli(args, std::cin, std::cout, std::cerr);
 }

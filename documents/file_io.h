@@ -30,6 +30,7 @@ Status ReadFileBytes(const std::filesystem::path& path, std::string& bytes);
 // Makes the file at `path` hold exactly `bytes`, replacing an existing regular
 // file atomically (write aside in the same folder, flush, then rename over).
 // On failure an existing file is unchanged and no new file is left behind.
+// A file that cannot be opened for writing is not replaced.
 // A symbolic link is followed and the file it points to is replaced; a target
 // that is not a regular file is written in place.
 Status ReplaceFileBytes(const std::filesystem::path& path, std::string_view bytes);

@@ -108,6 +108,9 @@ Status ReplaceFileBytes(const fs::path& requested, std::string_view bytes) {
   const fs::path path = FollowLinks(requested);
   struct stat existing {};
   const bool exists = ::stat(path.c_str(), &existing) == 0;
+  // Links that lead round in a circle name no file: there is nothing to
+  // replace, and renaming over the last of them would turn it into a file.
+  if (!exists && errno == ELOOP) return SystemError("cannot open for writing", ELOOP);
   if (exists && S_ISDIR(existing.st_mode)) return SystemError("cannot write", EISDIR);
   if (exists && !S_ISREG(existing.st_mode)) return WriteInPlace(path, bytes);
 
@@ -142,6 +145,12 @@ Status ReplaceFileBytes(const fs::path& requested, std::string_view bytes) {
     ::unlink(aside.c_str());
     return SystemError(what, error);
   };
+  if (exists) {
+    // A file the user may not write stays as it is, even in a folder where a
+    // new file could be renamed over it: opening it for writing is the test.
+    FileDescriptor target(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (target.get() < 0) return fail("cannot open for writing", errno);
+  }
   if (exists && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
     return fail("cannot copy the file's permissions", errno);
   }

@@ -231,6 +231,16 @@ TEST(TextFile, WritingThroughASymbolicLinkReplacesItsTarget) {
   ASSERT_TRUE(WriteTextRows(folder / "dangling.md", Rows({u"fresh"})).ok());
   EXPECT_TRUE(fs::is_symlink(folder / "dangling.md"));
   EXPECT_EQ(FileBytes(folder / "real" / "fresh.md"), "fresh\r\n");
+
+  // Links that lead round in a circle name no file; both stay links.
+  fs::create_symlink("loop-b.md", folder / "loop-a.md");
+  fs::create_symlink("loop-a.md", folder / "loop-b.md");
+  const Status loop = WriteTextRows(folder / "loop-a.md", Rows({u"lost"}));
+  EXPECT_EQ(loop.reason(), "cannot open for writing: Too many levels of symbolic links");
+  EXPECT_TRUE(fs::is_symlink(folder / "loop-a.md"));
+  EXPECT_TRUE(fs::is_symlink(folder / "loop-b.md"));
+  EXPECT_EQ(folder.Entries(),
+            (Strings{"dangling.md", "link.md", "loop-a.md", "loop-b.md", "real"}));
 }
 #endif  // _WIN32
 
@@ -408,6 +418,43 @@ TEST(TextFile, AReadOnlyFolderKeepsItsFile) {
   EXPECT_EQ(report, "cannot create a file beside it: Permission denied");
   EXPECT_EQ(FileBytes(folder / "track.md"), "old\r\n");
   EXPECT_EQ(folder.Entries(), (Strings{"track.md"}));
+}
+
+// A file the user may not write is not replaced, even where the folder would
+// let a new file be renamed over it.
+TEST(TextFile, AFileTheUserMayNotWriteIsKept) {
+  struct Case {
+    const char* name;
+    bool owned_by_the_user;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {"the user's own file, made read-only", true, 0444},
+      {"another user's file", false, 0644},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path target = folder / "track.md";
+    PutFile(target, "old\r\n");
+    ::chmod(target.c_str(), c.mode);
+    if (c.owned_by_the_user && ::geteuid() == 0) {
+      ASSERT_EQ(::chown(target.c_str(), testing::kUnprivilegedId, testing::kUnprivilegedId), 0);
+    }
+    ::chmod(folder.path().c_str(), 0777);
+    const std::string report = InChildProcess([&] {
+      if (const std::string refused = BecomeUnprivileged(); !refused.empty()) {
+        return "skip: " + refused;
+      }
+      return WriteTextRows(target, Rows({u"new"})).reason();
+    });
+    ::chmod(folder.path().c_str(), 0755);
+    if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << report;
+    if (!c.owned_by_the_user && ::geteuid() != 0) continue;  // no other user's file to be had
+    EXPECT_EQ(report, "cannot open for writing: Permission denied");
+    EXPECT_EQ(FileBytes(target), "old\r\n");
+    EXPECT_EQ(folder.Entries(), (Strings{"track.md"}));
+  }
 }
 
 // Rows enough to need several blocks of a file system.
