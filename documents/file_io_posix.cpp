@@ -135,7 +135,9 @@ Status ReplaceFileBytes(const fs::path& requested, std::string_view bytes) {
     name += std::to_string(random() % 1000000000);
     name += ".tmp";
     aside = folder / name;
-    raw_fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // No wider than the file it replaces, even before its mode is copied.
+    raw_fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    exists ? existing.st_mode & 0666 : 0666);
     if (raw_fd < 0 && errno != EEXIST) break;
   }
   if (raw_fd < 0) return SystemError("cannot create a file beside it", errno);
