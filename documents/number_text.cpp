@@ -102,9 +102,13 @@ std::optional<double> ReadNumber(std::u16string_view field, char16_t decimal_sep
 
 std::u16string WriteNumber(double value, char16_t decimal_separator) {
   if (value == 0) value = 0;  // negative zero is written as "0"
-  char buffer[64];
+  // Room for the digits of the largest double written out in full.
+  char buffer[400];
+  // A whole value keeps all its digits; only fractions are rounded.
+  const bool whole = std::isfinite(value) && std::trunc(value) == value;
   const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+      whole ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0)
+            : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
   std::string text(buffer, result.ptr);
   if (text.find('e') != std::string::npos) text = PlainFromScientific(text);
   if (text == "-0") text = "0";
