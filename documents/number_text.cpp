@@ -59,8 +59,12 @@ char16_t SystemDecimalSeparator() {
 #else
 char16_t SystemDecimalSeparator() {
   try {
-    const char point = std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point();
-    if (point != '\0') return static_cast<unsigned char>(point);
+    // The wide facet gives the whole character where a locale's decimal
+    // point takes more than one byte.
+    const wchar_t point = std::use_facet<std::numpunct<wchar_t>>(std::locale("")).decimal_point();
+    if (point != L'\0' && static_cast<unsigned long>(point) <= 0xFFFF) {
+      return static_cast<char16_t>(point);
+    }
   } catch (const std::exception&) {
     // No usable locale in the environment: fall through to the default.
   }
