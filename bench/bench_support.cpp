@@ -150,6 +150,17 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double RunSeconds(const std::vector<std::string>& argv) {
+  const ProcessRun run = RunProcess(argv);
+  if (run.exit_status != 0) {
+    std::string command;
+    for (const std::string& word : argv) command += (command.empty() ? "" : " ") + word;
+    throw std::runtime_error(command + " failed with exit status " +
+                             std::to_string(run.exit_status));
+  }
+  return run.seconds;
+}
+
 ProcessRun RunProcess(const std::vector<std::string>& argv, bool capture_output) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));

@@ -63,6 +63,10 @@ struct ProcessRun {
 // unless `capture_output`. Throws when it cannot be started.
 ProcessRun RunProcess(const std::vector<std::string>& argv, bool capture_output = false);
 
+// The seconds `argv` takes as a whole process. Throws when it does not exit
+// with status 0, naming the command.
+double RunSeconds(const std::vector<std::string>& argv);
+
 // The peak resident memory in KiB of `argv` run as a whole process. It is
 // measured by a small launcher: a child's ru_maxrss starts at the size of the
 // process it was spawned from, and the launcher is much smaller than any

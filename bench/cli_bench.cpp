@@ -17,20 +17,11 @@ std::vector<std::string> CliConverting(const fs::path& md2, const fs::path& md) 
   return {MD2CONV_CLI_PROGRAM, "--decimal-separator", ".", "-o", md.string(), md2.string()};
 }
 
-double Run(const std::vector<std::string>& argv) {
-  const ProcessRun run = RunProcess(argv);
-  if (run.exit_status != 0) {
-    throw std::runtime_error(argv[0] + " failed with exit status " +
-                             std::to_string(run.exit_status));
-  }
-  return run.seconds;
-}
-
 void CliVsCp(benchmark::State& state) {
   const fs::path& md2 = LargestMd2();
   const auto cli = CliConverting(md2, WorkFolder() / "cli.md");
   const std::vector<std::string> cp = {"cp", md2.string(), (WorkFolder() / "cp.md2").string()};
-  RunPaired(state, [&] { Run(cli); }, [&] { Run(cp); });
+  RunPaired(state, [&] { RunSeconds(cli); }, [&] { RunSeconds(cp); });
 }
 BENCHMARK(CliVsCp)->Name("cli-vs-cp")->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -46,7 +37,7 @@ void Cli(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   const auto cli = CliConverting(Md2WithRows(rows), WorkFolder() / "cli-rows.md");
   long peak_kib = 0;
-  for (auto _ : state) state.SetIterationTime(Run(cli));
+  for (auto _ : state) state.SetIterationTime(RunSeconds(cli));
   peak_kib = PeakMemoryKib(cli);
   state.counters["peak_MiB"] = static_cast<double>(peak_kib) / 1024;
 }
@@ -60,7 +51,7 @@ void FileApiCopyVsCp(benchmark::State& state) {
   const std::vector<std::string> copy = {MD2CONV_COPY_FILE_PROGRAM, md2.string(),
                                          (WorkFolder() / "api-copy.md2").string()};
   const std::vector<std::string> cp = {"cp", md2.string(), (WorkFolder() / "cp.md2").string()};
-  RunPaired(state, [&] { Run(copy); }, [&] { Run(cp); });
+  RunPaired(state, [&] { RunSeconds(copy); }, [&] { RunSeconds(cp); });
 }
 BENCHMARK(FileApiCopyVsCp)->Name("file-api-copy-vs-cp")->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 

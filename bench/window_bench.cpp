@@ -92,19 +92,10 @@ std::vector<std::string> Child(std::vector<std::string> args) {
   return args;
 }
 
-double Run(const std::vector<std::string>& argv) {
-  const ProcessRun run = RunProcess(argv);
-  if (run.exit_status != 0) {
-    throw std::runtime_error(argv[1] + " failed with exit status " +
-                             std::to_string(run.exit_status));
-  }
-  return run.seconds;
-}
-
 void WindowStartVsEmpty(benchmark::State& state) {
   const auto form = Child({"start-form2"});
   const auto empty = Child({"start-empty"});
-  RunPaired(state, [&] { Run(form); }, [&] { Run(empty); });
+  RunPaired(state, [&] { RunSeconds(form); }, [&] { RunSeconds(empty); });
 }
 BENCHMARK(WindowStartVsEmpty)->Name("window-start-vs-empty")->Iterations(25)->UseManualTime()->Unit(benchmark::kMillisecond);
 
