@@ -185,17 +185,18 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, error);
 }
 
-// Reads all of `in` into `bytes` as a file is read: at most as many bytes as
-// a file may hold, and a read that fails is a failure, not the end of the
-// input.
-Status ReadAll(std::istream& in, std::string& bytes) {
-  char buffer[1 << 16];
+// Parses all of `in` as a file is read: at most as many bytes as a file may
+// hold, and a read that fails is a failure, not the end of the input.
+Status ReadAll(std::istream& in, TextRowParser& parser) {
+  char buffer[kFileChunkBytes];
+  std::size_t total = 0;
   try {
     do {
       in.read(buffer, sizeof buffer);
       const auto got = static_cast<std::size_t>(in.gcount());
-      if (bytes.size() + got > kMaxFileBytes) return FileTooLarge();
-      bytes.append(buffer, got);
+      total += got;
+      if (total > kMaxFileBytes) return FileTooLarge();
+      parser.Take(std::string_view(buffer, got));
     } while (in);
   } catch (const std::ios::failure& failure) {
     // A code of the stream's own says no more than that the read failed.
@@ -212,16 +213,21 @@ Status ReadStandardInput(std::istream& in, RowList& rows) {
   // A failed read then throws, with the system's reason (see main).
   const std::ios::iostate thrown = in.exceptions();
   in.exceptions(std::ios::badbit);
-  std::string bytes;
-  const Status read = ReadAll(in, bytes);
+  TextRowParser parser(rows);
+  const Status read = ReadAll(in, parser);
   in.exceptions(thrown);
-  if (!read.ok()) return read.WithFile(name);
-  return ParseTextRows(bytes, rows).WithFile(name);
+  if (!read.ok()) {
+    parser.Undo();
+    return read.WithFile(name);
+  }
+  return parser.Finish().WithFile(name);
 }
 
 Status WriteStandardOutput(std::ostream& out, const RowList& rows) {
-  const std::string bytes = FormatTextRows(rows);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  TextRowEncoder encoder(rows);
+  for (std::string_view piece = encoder.Next(); !piece.empty() && out; piece = encoder.Next()) {
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  }
   out.flush();
   if (!out) return Status::Error("cannot write").WithFile(std::string(kStandardOutputName));
   return Status::Ok();

@@ -21,18 +21,16 @@ char16_t DecodeByte(unsigned char byte) {
 }  // namespace
 
 std::u16string DecodeWindows1252(std::string_view bytes) {
-  std::u16string text;
-  DecodeWindows1252(bytes, text);
+  std::u16string text(bytes.size(), u'\0');
+  DecodeWindows1252(bytes, text.data());
   return text;
 }
 
-void DecodeWindows1252(std::string_view bytes, std::u16string& text) {
-  text.resize(bytes.size());
+void DecodeWindows1252(std::string_view bytes, char16_t* out) {
   // Widening every byte and looking for high bytes are both loops the
   // compiler turns into vector code; only text with a byte from 0x80 up pays
   // for the table.
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-  char16_t* out = text.data();
   unsigned char high = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     out[i] = in[i];

@@ -14,9 +14,9 @@ namespace md2conv {
 // Each byte becomes one UTF-16 character.
 std::u16string DecodeWindows1252(std::string_view bytes);
 
-// The same into `text`, replacing what it held. Reading many lines through
-// one string saves an allocation for each.
-void DecodeWindows1252(std::string_view bytes, std::u16string& text);
+// The same at `out`, which has room for bytes.size() characters: a reader
+// decodes a line straight into the place its row is kept.
+void DecodeWindows1252(std::string_view bytes, char16_t* out);
 
 // Each character becomes one byte; a character that Windows-1252 cannot
 // represent becomes '?'.

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,16 +24,45 @@ inline Status FileTooLarge() {
   return Status::Error("cannot read: the file is larger than 256 MiB, too large for magic data");
 }
 
-// Reads the whole file at `path` into `bytes`. Fails for a file of more than
-// kMaxFileBytes.
+// The most bytes a read hands over at once, and the size of the pieces
+// writers are asked to give: small enough to stay in the processor's cache,
+// large enough that the system calls cost little.
+inline constexpr std::size_t kFileChunkBytes = std::size_t{1} << 16;
+
+// Takes the bytes of a file as they are read, piece by piece.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // The size of the file, told once before any of its bytes when the system
+  // knows it (a regular file that is not empty).
+  virtual void Expect(std::size_t size) = 0;
+  // The next bytes of the file, at most kFileChunkBytes of them.
+  virtual void Take(std::string_view bytes) = 0;
+};
+
+// Reads the file at `path` from start to end and hands its bytes to `sink` in
+// order. Fails for a file of more than kMaxFileBytes, then without handing
+// over any byte past that. After a failure the bytes already handed over are
+// the caller's to drop.
+Status ReadFileChunks(const std::filesystem::path& path, ByteSink& sink);
+
+// Reads the whole file at `path` into `bytes`, which is unchanged on failure.
 Status ReadFileBytes(const std::filesystem::path& path, std::string& bytes);
 
-// Makes the file at `path` hold exactly `bytes`, replacing an existing regular
-// file atomically (write aside in the same folder, flush, then rename over).
-// On failure an existing file is unchanged and no new file is left behind.
-// A file that cannot be opened for writing is not replaced.
+// Gives the bytes of a file being written, a piece at a time: each call the
+// next piece, and an empty piece once there are no more. A piece stays valid
+// until the next call.
+using ByteSource = std::function<std::string_view()>;
+
+// Makes the file at `path` hold exactly the bytes `next` gives, replacing an
+// existing regular file atomically (write aside in the same folder, flush,
+// then rename over). On failure an existing file is unchanged and no new file
+// is left behind. A file that cannot be opened for writing is not replaced.
 // A symbolic link is followed and the file it points to is replaced; a target
 // that is not a regular file is written in place.
+Status ReplaceFileChunks(const std::filesystem::path& path, const ByteSource& next);
+
+// The same for bytes that are all at hand.
 Status ReplaceFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace md2conv

@@ -54,6 +54,14 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+// Writes every piece `next` gives. Gives the system's error, if any.
+int WriteChunks(int fd, const ByteSource& next) {
+  for (std::string_view piece = next(); !piece.empty(); piece = next()) {
+    if (const int error = WriteAll(fd, piece)) return error;
+  }
+  return 0;
+}
+
 // Follows symbolic links to the file they finally name, so that replacing it
 // keeps the links. A dangling link gives the name it points to.
 fs::path FollowLinks(fs::path path) {
@@ -67,29 +75,29 @@ fs::path FollowLinks(fs::path path) {
   return path;
 }
 
-Status WriteInPlace(const fs::path& path, std::string_view bytes) {
+Status WriteInPlace(const fs::path& path, const ByteSource& next) {
   FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
   if (fd.get() < 0) return SystemError("cannot open for writing", errno);
-  if (const int error = WriteAll(fd.get(), bytes)) return SystemError("cannot write", error);
+  if (const int error = WriteChunks(fd.get(), next)) return SystemError("cannot write", error);
   if (const int error = fd.Close()) return SystemError("cannot write", error);
   return Status::Ok();
 }
 
 }  // namespace
 
-Status ReadFileBytes(const fs::path& path, std::string& bytes) {
+Status ReadFileChunks(const fs::path& path, ByteSink& sink) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return SystemError("cannot open for reading", errno);
   struct stat info {};
   if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
     return SystemError("cannot read", EISDIR);
   }
-  std::string content;
   if (S_ISREG(info.st_mode) && info.st_size > 0) {
     if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) return FileTooLarge();
-    content.reserve(static_cast<std::size_t>(info.st_size));
+    sink.Expect(static_cast<std::size_t>(info.st_size));
   }
-  char buffer[1 << 16];
+  char buffer[kFileChunkBytes];
+  std::size_t total = 0;
   for (;;) {
     const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
     if (got < 0) {
@@ -97,14 +105,14 @@ Status ReadFileBytes(const fs::path& path, std::string& bytes) {
       return SystemError("cannot read", errno);
     }
     if (got == 0) break;
-    if (content.size() + static_cast<std::size_t>(got) > kMaxFileBytes) return FileTooLarge();
-    content.append(buffer, static_cast<std::size_t>(got));
+    total += static_cast<std::size_t>(got);
+    if (total > kMaxFileBytes) return FileTooLarge();
+    sink.Take(std::string_view(buffer, static_cast<std::size_t>(got)));
   }
-  bytes = std::move(content);
   return Status::Ok();
 }
 
-Status ReplaceFileBytes(const fs::path& requested, std::string_view bytes) {
+Status ReplaceFileChunks(const fs::path& requested, const ByteSource& next) {
   const fs::path path = FollowLinks(requested);
   struct stat existing {};
   const bool exists = ::stat(path.c_str(), &existing) == 0;
@@ -112,7 +120,7 @@ Status ReplaceFileBytes(const fs::path& requested, std::string_view bytes) {
   // replace, and renaming over the last of them would turn it into a file.
   if (!exists && errno == ELOOP) return SystemError("cannot open for writing", ELOOP);
   if (exists && S_ISDIR(existing.st_mode)) return SystemError("cannot write", EISDIR);
-  if (exists && !S_ISREG(existing.st_mode)) return WriteInPlace(path, bytes);
+  if (exists && !S_ISREG(existing.st_mode)) return WriteInPlace(path, next);
 
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   std::random_device seed;
@@ -142,24 +150,32 @@ Status ReplaceFileBytes(const fs::path& requested, std::string_view bytes) {
   }
   if (raw_fd < 0) return SystemError("cannot create a file beside it", errno);
   FileDescriptor fd(raw_fd);
+  // The aside file goes again on every way out but success, also when
+  // `next` throws.
+  struct RemoveAside {
+    const fs::path& path;
+    bool keep = false;
+    ~RemoveAside() {
+      if (!keep) ::unlink(path.c_str());
+    }
+  } remove_aside{aside};
 
-  auto fail = [&](const std::string& what, int error) {
-    ::unlink(aside.c_str());
-    return SystemError(what, error);
-  };
   if (exists) {
     // A file the user may not write stays as it is, even in a folder where a
     // new file could be renamed over it: opening it for writing is the test.
     FileDescriptor target(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-    if (target.get() < 0) return fail("cannot open for writing", errno);
+    if (target.get() < 0) return SystemError("cannot open for writing", errno);
   }
   if (exists && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
-    return fail("cannot copy the file's permissions", errno);
+    return SystemError("cannot copy the file's permissions", errno);
   }
-  if (const int error = WriteAll(fd.get(), bytes)) return fail("cannot write", error);
-  if (::fsync(fd.get()) != 0) return fail("cannot write", errno);
-  if (const int error = fd.Close()) return fail("cannot write", error);
-  if (::rename(aside.c_str(), path.c_str()) != 0) return fail("cannot replace the file", errno);
+  if (const int error = WriteChunks(fd.get(), next)) return SystemError("cannot write", error);
+  if (::fsync(fd.get()) != 0) return SystemError("cannot write", errno);
+  if (const int error = fd.Close()) return SystemError("cannot write", error);
+  if (::rename(aside.c_str(), path.c_str()) != 0) {
+    return SystemError("cannot replace the file", errno);
+  }
+  remove_aside.keep = true;
 
   // Make the rename itself durable; a failure here no longer loses data.
   FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -87,6 +87,14 @@ DWORD WriteAll(HANDLE handle, std::string_view bytes) {
   return 0;
 }
 
+// Writes every piece `next` gives. Gives the system's error, if any.
+DWORD WriteChunks(HANDLE handle, const ByteSource& next) {
+  for (std::string_view piece = next(); !piece.empty(); piece = next()) {
+    if (const DWORD error = WriteAll(handle, piece)) return error;
+  }
+  return 0;
+}
+
 // What stands at a path that is about to be replaced.
 enum class Target { kMissing, kRegularFile, kReadOnlyFile, kFolder, kDevice };
 
@@ -123,18 +131,18 @@ Target Inspect(const fs::path& path, fs::path& final_path) {
 
 // Devices such as "NUL" or "CON" cannot be replaced; they take the bytes as
 // they are.
-Status WriteInPlace(const fs::path& path, std::string_view bytes) {
+Status WriteInPlace(const fs::path& path, const ByteSource& next) {
   FileHandle handle(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.valid()) return SystemError("cannot open for writing", ::GetLastError());
-  if (const DWORD error = WriteAll(handle.get(), bytes)) return SystemError("cannot write", error);
+  if (const DWORD error = WriteChunks(handle.get(), next)) return SystemError("cannot write", error);
   if (const DWORD error = handle.Close()) return SystemError("cannot write", error);
   return Status::Ok();
 }
 
 }  // namespace
 
-Status ReadFileBytes(const fs::path& path, std::string& bytes) {
+Status ReadFileChunks(const fs::path& path, ByteSink& sink) {
   FileHandle handle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.valid()) {
@@ -142,14 +150,14 @@ Status ReadFileBytes(const fs::path& path, std::string& bytes) {
     if (IsFolder(path)) return FolderError("cannot read");
     return SystemError("cannot open for reading", error);
   }
-  std::string content;
   LARGE_INTEGER size{};
   if (::GetFileType(handle.get()) == FILE_TYPE_DISK && ::GetFileSizeEx(handle.get(), &size) &&
       size.QuadPart > 0) {
     if (static_cast<unsigned long long>(size.QuadPart) > kMaxFileBytes) return FileTooLarge();
-    content.reserve(static_cast<std::size_t>(size.QuadPart));
+    sink.Expect(static_cast<std::size_t>(size.QuadPart));
   }
-  char buffer[1 << 16];
+  char buffer[kFileChunkBytes];
+  std::size_t total = 0;
   for (;;) {
     DWORD got = 0;
     if (!::ReadFile(handle.get(), buffer, sizeof buffer, &got, nullptr)) {
@@ -158,20 +166,20 @@ Status ReadFileBytes(const fs::path& path, std::string& bytes) {
       return SystemError("cannot read", error);
     }
     if (got == 0) break;
-    if (content.size() + got > kMaxFileBytes) return FileTooLarge();
-    content.append(buffer, got);
+    total += got;
+    if (total > kMaxFileBytes) return FileTooLarge();
+    sink.Take(std::string_view(buffer, got));
   }
-  bytes = std::move(content);
   return Status::Ok();
 }
 
-Status ReplaceFileBytes(const fs::path& requested, std::string_view bytes) {
+Status ReplaceFileChunks(const fs::path& requested, const ByteSource& next) {
   fs::path path;
   switch (Inspect(requested, path)) {
     case Target::kFolder:
       return FolderError("cannot write");
     case Target::kDevice:
-      return WriteInPlace(requested, bytes);
+      return WriteInPlace(requested, next);
     case Target::kReadOnlyFile:
       // Windows refuses to rename over a read-only file; saying so before
       // anything is written keeps the folder clean, under Wine as well.
@@ -213,19 +221,29 @@ Status ReplaceFileBytes(const fs::path& requested, std::string_view bytes) {
   if (raw_handle == INVALID_HANDLE_VALUE)
     return SystemError("cannot create a file beside it", error);
   FileHandle handle(raw_handle);
+  // The aside file goes again on every way out but success, also when
+  // `next` throws; it is closed first, as Windows deletes no open file.
+  struct RemoveAside {
+    FileHandle& handle;
+    const fs::path& path;
+    bool keep = false;
+    ~RemoveAside() {
+      if (keep) return;
+      if (handle.valid()) handle.Close();
+      ::DeleteFileW(path.c_str());
+    }
+  } remove_aside{handle, aside};
 
-  auto fail = [&](const std::string& what, DWORD failure) {
-    if (handle.valid()) handle.Close();
-    ::DeleteFileW(aside.c_str());
-    return SystemError(what, failure);
-  };
-  if (const DWORD failure = WriteAll(handle.get(), bytes)) return fail("cannot write", failure);
-  if (!::FlushFileBuffers(handle.get())) return fail("cannot write", ::GetLastError());
-  if (const DWORD failure = handle.Close()) return fail("cannot write", failure);
+  if (const DWORD failure = WriteChunks(handle.get(), next)) {
+    return SystemError("cannot write", failure);
+  }
+  if (!::FlushFileBuffers(handle.get())) return SystemError("cannot write", ::GetLastError());
+  if (const DWORD failure = handle.Close()) return SystemError("cannot write", failure);
   if (!::MoveFileExW(aside.c_str(), path.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return fail("cannot replace the file", ::GetLastError());
+    return SystemError("cannot replace the file", ::GetLastError());
   }
+  remove_aside.keep = true;
   return Status::Ok();
 }
 

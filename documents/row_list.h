@@ -38,6 +38,30 @@ class RowList {
   // already holds kMaxRows rows.
   bool Append(std::u16string_view row);
 
+  // Adds a row of `size` characters after the last row and has `fill` write
+  // them: it is called once with where the first of them goes, so a row can
+  // be made in place without a string of its own first. Fails, changing
+  // nothing and without calling `fill`, when the list already holds kMaxRows
+  // rows.
+  template <typename Fill>
+  bool AppendFilled(std::size_t size, Fill&& fill) {
+    if (ends_.size() >= kMaxRows) return false;
+    const std::size_t begin = text_.size();
+    text_.resize(begin + size);
+    fill(text_.data() + begin);
+    ends_.push_back(text_.size());
+    return true;
+  }
+
+  // Keeps the first `count` rows and removes the others; a count of Count()
+  // or more changes nothing.
+  void Truncate(int count) {
+    if (count < 0) count = 0;
+    if (count >= Count()) return;
+    text_.resize(Begin(count));
+    ends_.resize(static_cast<std::size_t>(count));
+  }
+
   // Puts `row` at `position` (0 to Count()); the rows from there move up by
   // one. Fails, changing nothing, for any other position or a full list.
   bool InsertAt(int position, std::u16string_view row);

@@ -1,6 +1,9 @@
 #include "documents/text_file.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "documents/code_page.h"
 #include "documents/file_io.h"
@@ -9,16 +12,42 @@ namespace md2conv {
 namespace {
 
 // Writes the bytes of `row` at `out` and gives the end. A row of ASCII alone,
-// the usual case, is narrowed by a loop the compiler turns into vector code.
+// the usual case, is narrowed in one pass that also looks for other
+// characters, a loop the compiler turns into vector code; only a row with
+// such a character is written again through the table.
 char* EncodeRow(std::u16string_view row, char* out) {
   char16_t all = 0;
-  for (char16_t c : row) all |= c;
-  if (all < 0x80) {
-    for (char16_t c : row) *out++ = static_cast<char>(c);
-  } else {
-    for (char16_t c : row) *out++ = EncodeWindows1252(c);
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    out[i] = static_cast<char>(row[i]);
+    all |= row[i];
   }
-  return out;
+  if (all >= 0x80) {
+    for (std::size_t i = 0; i < row.size(); ++i) out[i] = EncodeWindows1252(row[i]);
+  }
+  return out + row.size();
+}
+
+// The first CR or LF from `at` on, or `end` when there is none. Eight bytes
+// are looked at together in a plain integer, which is several times faster
+// than a loop over single bytes: a line's bytes are mostly not line ends.
+const char* FindLineEnd(const char* at, const char* const end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    // The high bit of each byte of `word` that is zero. A byte above a zero
+    // byte may show falsely, but the lowest byte shown is always zero.
+    const auto zero_bytes = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighBits; };
+    while (end - at >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, at, sizeof word);
+      const std::uint64_t found =
+          zero_bytes(word ^ (kOnes * '\r')) | zero_bytes(word ^ (kOnes * '\n'));
+      if (found != 0) return at + std::countr_zero(found) / 8;
+      at += 8;
+    }
+  }
+  while (at != end && *at != '\r' && *at != '\n') ++at;
+  return at;
 }
 
 // Room made up front for at most this many characters: far more than any
@@ -30,56 +59,137 @@ constexpr std::size_t kMostCharactersReserved = std::size_t{1} << 23;
 }  // namespace
 
 Status ParseTextRows(std::string_view bytes, RowList& rows) {
+  TextRowParser parser(rows);
+  parser.Expect(bytes.size());
+  parser.Take(bytes);
+  return parser.Finish();
+}
+
+void TextRowParser::Expect(std::size_t bytes) {
   // Every line has at least one byte, and no character more than its bytes.
-  rows.Reserve(std::min(bytes.size(), kMostCharactersReserved),
-               static_cast<int>(std::min<std::size_t>(bytes.size(), RowList::kMaxRows - rows.Count())));
-  std::u16string text;
-  std::size_t start = 0;
-  int line = 0;
-  while (start < bytes.size()) {
-    ++line;
-    // A plain loop: find_first_of searches the set of line-end characters
-    // once for every byte, which made reading several times slower.
-    std::size_t end = start;
-    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
-    DecodeWindows1252(bytes.substr(start, end - start), text);
-    if (!rows.Append(text)) {
-      return Status::Error("more than 32,767 lines", line);
+  rows_.Reserve(std::min(bytes, kMostCharactersReserved),
+                static_cast<int>(std::min<std::size_t>(bytes, RowList::kMaxRows - rows_.Count())));
+}
+
+void TextRowParser::Take(std::string_view bytes) {
+  if (failed_line_ != 0 || bytes.empty()) return;
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  if (after_cr_) {
+    after_cr_ = false;
+    if (*at == '\n') ++at;
+  }
+  while (at != end) {
+    const char* const line_end = FindLineEnd(at, end);
+    if (line_end == end) {
+      // The line goes on in the next piece. One that cannot fit is not kept.
+      if (partial_.empty() && rows_.Count() >= RowList::kMaxRows) {
+        failed_line_ = line_ + 1;
+        return;
+      }
+      partial_.append(at, end);
+      return;
     }
-    start = end;
-    if (start < bytes.size()) {
-      const bool cr = bytes[start] == '\r';
-      ++start;
-      if (cr && start < bytes.size() && bytes[start] == '\n') ++start;
+    std::string_view line(at, static_cast<std::size_t>(line_end - at));
+    if (!partial_.empty()) {
+      partial_.append(line);
+      line = partial_;
+    }
+    if (!AddRow(line)) return;
+    partial_.clear();
+    at = line_end + 1;
+    if (*line_end == '\r') {
+      if (at == end) {
+        after_cr_ = true;
+      } else if (*at == '\n') {
+        ++at;
+      }
     }
   }
+}
+
+Status TextRowParser::Finish() {
+  if (failed_line_ == 0 && !partial_.empty()) {
+    AddRow(partial_);
+    partial_.clear();
+  }
+  if (failed_line_ != 0) return Status::Error("more than 32,767 lines", failed_line_);
   return Status::Ok();
+}
+
+bool TextRowParser::AddRow(std::string_view line) {
+  ++line_;
+  if (rows_.AppendFilled(line.size(), [line](char16_t* out) { DecodeWindows1252(line, out); })) {
+    return true;
+  }
+  failed_line_ = line_;
+  return false;
 }
 
 std::string FormatTextRows(const RowList& rows) {
   std::size_t size = 0;
   for (int p = 0; p < rows.Count(); ++p) size += rows.RowAt(p)->size() + 2;
-  // Written through a pointer into the sized string: appending byte by byte
-  // cost more than the whole rest of a write.
-  std::string bytes(size, '\0');
-  char* out = bytes.data();
-  for (int p = 0; p < rows.Count(); ++p) {
-    out = EncodeRow(*rows.RowAt(p), out);
-    *out++ = '\r';
-    *out++ = '\n';
+  std::string bytes;
+  bytes.reserve(size);
+  TextRowEncoder encoder(rows);
+  for (std::string_view piece = encoder.Next(); !piece.empty(); piece = encoder.Next()) {
+    bytes.append(piece);
   }
   return bytes;
 }
 
+TextRowEncoder::TextRowEncoder(const RowList& rows, std::size_t piece_bytes)
+    : rows_(rows), buffer_(std::max<std::size_t>(piece_bytes, 1), '\0') {}
+
+std::string_view TextRowEncoder::Next() {
+  // Written through a pointer into the buffer: appending byte by byte cost
+  // more than the whole rest of a write.
+  char* out = buffer_.data();
+  char* const end = out + buffer_.size();
+  for (; row_ < rows_.Count(); ++row_, done_ = 0) {
+    const std::u16string_view row = *rows_.RowAt(row_);
+    std::size_t room = static_cast<std::size_t>(end - out);
+    if (done_ == 0 && row.size() + 2 <= room) {  // the usual case: all of it fits
+      out = EncodeRow(row, out);
+      *out++ = '\r';
+      *out++ = '\n';
+      continue;
+    }
+    // A row the end of the buffer cuts: as much of it as fits, and the
+    // rest, its line end included, in the next pieces.
+    if (done_ < row.size()) {
+      const std::size_t size = std::min(row.size() - done_, room);
+      out = EncodeRow(row.substr(done_, size), out);
+      done_ += size;
+      room -= size;
+    }
+    for (; done_ >= row.size() && done_ < row.size() + 2 && room > 0; ++done_, --room) {
+      *out++ = done_ == row.size() ? '\r' : '\n';
+    }
+    if (done_ < row.size() + 2) break;
+  }
+  return std::string_view(buffer_.data(), static_cast<std::size_t>(out - buffer_.data()));
+}
+
 Status ReadTextRows(const std::filesystem::path& path, RowList& rows) {
-  std::string bytes;
-  Status read = ReadFileBytes(path, bytes);
-  if (!read.ok()) return read.WithFile(PathText(path));
-  return ParseTextRows(bytes, rows).WithFile(PathText(path));
+  class Parse : public ByteSink {
+   public:
+    explicit Parse(RowList& rows) : parser(rows) {}
+    void Expect(std::size_t size) override { parser.Expect(size); }
+    void Take(std::string_view bytes) override { parser.Take(bytes); }
+    TextRowParser parser;
+  } parse(rows);
+  const Status read = ReadFileChunks(path, parse);
+  if (!read.ok()) {
+    parse.parser.Undo();
+    return read.WithFile(PathText(path));
+  }
+  return parse.parser.Finish().WithFile(PathText(path));
 }
 
 Status WriteTextRows(const std::filesystem::path& path, const RowList& rows) {
-  return ReplaceFileBytes(path, FormatTextRows(rows)).WithFile(PathText(path));
+  TextRowEncoder encoder(rows);
+  return ReplaceFileChunks(path, [&encoder] { return encoder.Next(); }).WithFile(PathText(path));
 }
 
 std::string PathText(const std::filesystem::path& path) {

@@ -19,8 +19,68 @@ namespace md2conv {
 // rows appended before stay.
 Status ParseTextRows(std::string_view bytes, RowList& rows);
 
+// The same for bytes that come in pieces, such as a file read a chunk at a
+// time: however the bytes are cut, the rows are those of the whole. A line
+// may go on over several pieces, and a CR that ends one piece makes an LF
+// that starts the next part of the same line end.
+class TextRowParser {
+ public:
+  // Appends to `rows`, after the rows it holds.
+  explicit TextRowParser(RowList& rows) : rows_(rows), first_row_(rows.Count()) {}
+  TextRowParser(const TextRowParser&) = delete;
+  TextRowParser& operator=(const TextRowParser&) = delete;
+
+  // Makes room in the list for the rows of `bytes` bytes still to come, when
+  // their number is known before they come. Changes no row.
+  void Expect(std::size_t bytes);
+
+  // Parses the next piece. Once a line does not fit into the list, the bytes
+  // after it are passed over.
+  void Take(std::string_view bytes);
+
+  // Ends the input: a last line without a line end becomes a row as well.
+  // Fails with the line number when a line did not fit into the list (more
+  // than 32,767 lines); the rows appended before stay.
+  Status Finish();
+
+  // Removes every row the parser has appended, so the list is as it was
+  // before: for a read that fails part-way.
+  void Undo() { rows_.Truncate(first_row_); }
+
+ private:
+  // Appends `line` as a row, or notes that it did not fit.
+  bool AddRow(std::string_view line);
+
+  RowList& rows_;
+  const int first_row_;
+  int line_ = 0;            // the lines begun so far
+  int failed_line_ = 0;     // the line that did not fit, or 0
+  bool after_cr_ = false;   // the last piece ended with a CR
+  std::string partial_;     // the start of a line the last piece cut off
+};
+
 // The bytes of a file holding `rows`: each row, then CR LF.
 std::string FormatTextRows(const RowList& rows);
+
+// The same bytes a piece at a time, made in one buffer of `piece_bytes`
+// bytes, so that writing a large list needs no copy of all its bytes.
+class TextRowEncoder {
+ public:
+  static constexpr std::size_t kPieceBytes = std::size_t{1} << 16;
+
+  // `rows` must stay unchanged while the encoder is used.
+  explicit TextRowEncoder(const RowList& rows, std::size_t piece_bytes = kPieceBytes);
+
+  // The next bytes, from 1 to `piece_bytes` of them, or none once all have
+  // been given. They stay valid until the next call.
+  std::string_view Next();
+
+ private:
+  const RowList& rows_;
+  std::string buffer_;
+  int row_ = 0;           // the row being encoded
+  std::size_t done_ = 0;  // its characters given so far, then its CR and LF
+};
 
 // Reads the file at `path` and appends a row for each of its lines to `rows`.
 // Fails when the file cannot be opened or read (with the system's reason) or
