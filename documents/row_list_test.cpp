@@ -68,13 +68,52 @@ TEST(RowList, EqualRowsCompareEqualWhateverTheHistory) {
   EXPECT_EQ(edited, RowList());
 }
 
+TEST(RowList, AppendFilledWritesTheRowInPlace) {
+  RowList rows = Rows({u"first"});
+  ASSERT_TRUE(rows.AppendFilled(3, [](char16_t* out) {
+    out[0] = u'a';
+    out[1] = u'\u00E9';
+    out[2] = u'c';
+  }));
+  ASSERT_TRUE(rows.AppendFilled(0, [](char16_t*) {}));
+  EXPECT_EQ(rows, Rows({u"first", u"a\u00E9c", u""}));
+}
+
+TEST(RowList, TruncateKeepsTheFirstRows) {
+  struct Case {
+    int count;
+    Strings rows;
+    std::size_t characters;
+  };
+  const Case cases[] = {
+      {3, {"a", "bb", "c"}, 4}, {4, {"a", "bb", "c"}, 4}, {2, {"a", "bb"}, 3},
+      {1, {"a"}, 1},            {0, {}, 0},               {-1, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    RowList rows = Rows({u"a", u"bb", u"c"});
+    rows.Truncate(c.count);
+    EXPECT_EQ(Texts(rows), c.rows);
+    EXPECT_EQ(rows.Characters(), c.characters);
+    // The list goes on as one that never held the removed rows.
+    ASSERT_TRUE(rows.Append(u"new"));
+    Strings expected = c.rows;
+    expected.push_back("new");
+    EXPECT_EQ(Texts(rows), expected);
+  }
+}
+
 TEST(RowList, HoldsAtMost32767Rows) {
   RowList rows;
   for (int i = 0; i < RowList::kMaxRows; ++i) ASSERT_TRUE(rows.Append(u"r"));
   EXPECT_EQ(rows.Count(), 32767);
   EXPECT_FALSE(rows.Append(u"one too many"));
   EXPECT_FALSE(rows.InsertAt(0, u"one too many"));
+  bool filled = false;
+  EXPECT_FALSE(rows.AppendFilled(1, [&](char16_t*) { filled = true; }));
+  EXPECT_FALSE(filled);
   EXPECT_EQ(rows.Count(), 32767);
+  EXPECT_EQ(rows.Characters(), 32767u);
   EXPECT_EQ(*rows.RowAt(32766), u"r");
   ASSERT_TRUE(rows.RemoveAt(0));
   EXPECT_TRUE(rows.InsertAt(0, u"fits again"));

@@ -15,8 +15,11 @@
 #include <csignal>
 #endif
 
+#include <algorithm>
 #include <random>
+#include <thread>
 
+#include "documents/code_page.h"
 #include "documents/conversion.h"
 #include "documents/test_support.h"
 #ifndef _WIN32
@@ -115,10 +118,185 @@ TEST(ParseTextRows, FailsPast32767Lines) {
   EXPECT_EQ(status.reason(), "more than 32,767 lines");
 }
 
+// The rows and the outcome of parsing `pieces` one after another.
+struct Parsed {
+  Strings rows;
+  bool ok;
+  int line;
+  bool operator==(const Parsed&) const = default;
+};
+
+Parsed ParseInPieces(const std::vector<std::string_view>& pieces) {
+  RowList rows;
+  TextRowParser parser(rows);
+  for (std::string_view piece : pieces) parser.Take(piece);
+  const Status status = parser.Finish();
+  return {Texts(rows), status.ok(), status.line()};
+}
+
+// Line ends on both sides of every cut, bytes that differ from CR or LF in
+// one bit, and lines longer than the eight bytes the line-end search takes at
+// once.
+TEST(TextRowParser, EveryCutGivesTheRowsOfTheWholeInput) {
+  struct Case {
+    std::string_view bytes;
+    Strings rows;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"\r", {""}},
+      {"\n", {""}},
+      {"\r\n", {""}},
+      {"\n\r", {"", ""}},
+      {"\r\r\n\n", {"", "", ""}},
+      {"a\r", {"a"}},
+      {"a\rb", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"no line end", {"no line end"}},
+      {"0123456789abcdef\r\n0123456\r89abcdef\n\r", {"0123456789abcdef", "0123456", "89abcdef", ""}},
+      {"\t\x0B\x0C\x0E\x1A\x8A\x8D\xFF\r\n\x0D\x0A\x8d\x8a", {"\t\x0B\x0C\x0E\x1A\xC5\xA0\xC2\x8D\xC3\xBF", "", "\xC2\x8D\xC5\xA0"}},
+      {"\x80\xE9\r\nASCII after high bytes\r", {"\xE2\x82\xAC\xC3\xA9", "ASCII after high bytes"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const Parsed whole = ParseInPieces({c.bytes});
+    EXPECT_EQ(whole, (Parsed{c.rows, true, 0}));
+    // Every way of cutting the input into three pieces, empty pieces included.
+    for (std::size_t first = 0; first <= c.bytes.size(); ++first) {
+      for (std::size_t second = first; second <= c.bytes.size(); ++second) {
+        const std::vector<std::string_view> pieces = {c.bytes.substr(0, first),
+                                                      c.bytes.substr(first, second - first),
+                                                      c.bytes.substr(second)};
+        ASSERT_EQ(ParseInPieces(pieces), whole) << "cut at " << first << " and " << second;
+      }
+    }
+  }
+}
+
+// Pieces of every size from one byte up, on inputs at and past the limit.
+TEST(TextRowParser, PiecesOfAnySizeGiveTheRowsOfTheWholeInput) {
+  std::string mixed;
+  for (int i = 0; i < 40; ++i) {
+    mixed += std::string(static_cast<std::size_t>(i % 11), static_cast<char>('a' + i % 26));
+    mixed += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n";
+  }
+  std::string at_limit;
+  for (int i = 0; i < RowList::kMaxRows; ++i) at_limit += "r\r\n";
+  const std::string past_limit = at_limit + "extra\r\n" + "more\r\n";
+  const std::string past_limit_cut = at_limit + "extra";
+  struct Case {
+    std::string_view name;
+    const std::string& bytes;
+    std::size_t rows;
+    int failed_line;
+    std::size_t largest_piece;
+  };
+  const Case cases[] = {
+      // 39, not 40: a CR that ends a line and the LF of an empty line after
+      // it are one line end, CR LF.
+      {"mixed", mixed, 39, 0, mixed.size()},
+      {"32,767 lines", at_limit, 32767, 0, 9},
+      {"32,768 lines", past_limit, 32767, 32768, 9},
+      {"32,768 lines, the last without its end", past_limit_cut, 32767, 32768, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Parsed whole = ParseInPieces({c.bytes});
+    EXPECT_EQ(whole.rows.size(), c.rows);
+    EXPECT_EQ(whole.ok, c.failed_line == 0);
+    EXPECT_EQ(whole.line, c.failed_line);
+    for (std::size_t size = 1; size <= c.largest_piece; ++size) {
+      std::vector<std::string_view> pieces;
+      for (std::size_t at = 0; at < c.bytes.size(); at += size) {
+        pieces.push_back(std::string_view(c.bytes).substr(at, size));
+      }
+      ASSERT_EQ(ParseInPieces(pieces), whole) << "pieces of " << size;
+    }
+  }
+}
+
+TEST(TextRowParser, UndoRemovesOnlyTheRowsItAppended) {
+  RowList rows = Rows({u"kept"});
+  TextRowParser parser(rows);
+  parser.Take("new\r\nrows\r\npart");
+  EXPECT_EQ(Texts(rows), (Strings{"kept", "new", "rows"}));
+  parser.Undo();
+  EXPECT_EQ(Texts(rows), (Strings{"kept"}));
+}
+
 TEST(FormatTextRows, EveryRowEndsWithCrLf) {
   EXPECT_EQ(FormatTextRows(RowList()), "");
   EXPECT_EQ(FormatTextRows(Rows({u"[gp3 magic file]", u""})), "[gp3 magic file]\r\n\r\n");
   EXPECT_EQ(FormatTextRows(Rows({u"\u20AC \u00E9", u"\u4E2D"})), "\x80 \xE9\r\n?\r\n");
+}
+
+// The bytes of `rows` made another way than the writer does: each row on its
+// own, then CR LF.
+std::string ExpectedBytes(const RowList& rows) {
+  std::string bytes;
+  for (int p = 0; p < rows.Count(); ++p) bytes += EncodeWindows1252(*rows.RowAt(p)) + "\r\n";
+  return bytes;
+}
+
+// Rows larger than the writer's buffer, and rows whose line end the end of a
+// buffer cuts in two.
+RowList RowsAcrossPieces() {
+  std::u16string mixed;
+  for (int i = 0; i < 100000; ++i) mixed += u"x\u00E9\u20AC\u4E2D"[i % 4];
+  RowList rows;
+  rows.Append(std::u16string(TextRowEncoder::kPieceBytes - 2, u'a'));  // fills one buffer exactly
+  rows.Append(std::u16string(TextRowEncoder::kPieceBytes - 1, u'b'));  // its LF starts the next
+  rows.Append(mixed);
+  rows.Append(u"");
+  rows.Append(u"last");
+  return rows;
+}
+
+TEST(TextRowEncoder, PiecesOfAnySizeMakeTheBytesOfTheRows) {
+  const RowList rows = Rows({u"[gp3 magic file]", u"", u"\u00E9\u20AC\u4E2D", u"0123456789"});
+  const std::string expected = ExpectedBytes(rows);
+  for (std::size_t size = 1; size <= expected.size() + 1; ++size) {
+    SCOPED_TRACE(size);
+    TextRowEncoder encoder(rows, size);
+    std::string bytes;
+    for (std::string_view piece = encoder.Next(); !piece.empty(); piece = encoder.Next()) {
+      ASSERT_LE(piece.size(), size);
+      bytes += piece;
+    }
+    EXPECT_EQ(bytes, expected);
+    EXPECT_TRUE(encoder.Next().empty());
+  }
+  EXPECT_TRUE(TextRowEncoder(RowList()).Next().empty());
+}
+
+TEST(TextFile, RowsLargerThanTheWritersBufferAreWrittenWhole) {
+  TempFolder folder;
+  const RowList rows = RowsAcrossPieces();
+  const std::string expected = ExpectedBytes(rows);
+  ASSERT_TRUE(WriteTextRows(folder / "large.md", rows).ok());
+  EXPECT_TRUE(FileBytes(folder / "large.md") == expected);
+  EXPECT_TRUE(FormatTextRows(rows) == expected);
+}
+
+// The reader takes a file in chunks of 64 KiB: lines and line ends that the
+// chunks cut read as if the file came in one piece.
+TEST(TextFile, LinesThatTheReadersChunksCutReadWhole) {
+  constexpr std::size_t kChunk = std::size_t{1} << 16;
+  std::string bytes = std::string(kChunk - 1, 'a') + "\r";  // the CR ends the first chunk,
+  bytes += "\n";                                              // its LF starts the second
+  bytes += std::string(kChunk - 2, 'b') + "\r";              // a lone CR ends the second
+  bytes += std::string(3 * kChunk, 'c') + "\r\n\r";        // a line over three chunks
+  TempFolder folder;
+  PutFile(folder / "chunks.md2", bytes);
+  RowList rows = Rows({u"kept"});
+  ASSERT_TRUE(ReadTextRows(folder / "chunks.md2", rows).ok());
+  ASSERT_EQ(rows.Count(), 5);
+  EXPECT_EQ(*rows.RowAt(0), u"kept");
+  EXPECT_EQ(*rows.RowAt(1), std::u16string(kChunk - 1, u'a'));
+  EXPECT_EQ(*rows.RowAt(2), std::u16string(kChunk - 2, u'b'));
+  EXPECT_EQ(*rows.RowAt(3), std::u16string(3 * kChunk, u'c'));
+  EXPECT_EQ(*rows.RowAt(4), u"");
 }
 
 TEST(TextFile, WritesAndReadsBackTheSameRows) {
@@ -305,6 +483,40 @@ TEST(TextFile, AnUnreadableFileAppendsNothing) {
   if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << report;
   EXPECT_EQ(report, file.string() +
                         ": cannot open for reading: Permission denied | as the caller left it | 1");
+}
+#endif  // _WIN32
+
+#ifndef _WIN32
+// A read that fails after many lines: a pipe, which has no size to check
+// first, holding a line and then more line ends than a file may have bytes.
+// The rows read before the failure are removed again, and the size, not the
+// count of lines, is the reason, as for the same bytes read in one piece.
+TEST(TextFile, AReadThatFailsPartWayAppendsNothing) {
+  constexpr std::size_t kMostBytes = std::size_t{256} << 20;
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::thread writer([&] {
+    std::size_t written = 0;
+    const std::string first = "first line\r\n";
+    const std::string more(std::size_t{1} << 16, '\n');
+    while (written <= kMostBytes) {
+      const std::string& block = written == 0 ? first : more;
+      const std::size_t size = std::min(block.size(), kMostBytes + 1 - written);
+      const ssize_t done = ::write(ends[1], block.data(), size);
+      if (done <= 0) break;
+      written += static_cast<std::size_t>(done);
+    }
+    ::close(ends[1]);
+  });
+  const fs::path pipe = "/proc/self/fd/" + std::to_string(ends[0]);
+  RowList rows = Rows({u"as the caller left it"});
+  const Status status = ReadTextRows(pipe, rows);
+  writer.join();
+  ::close(ends[0]);
+  EXPECT_EQ(status.ToString(), pipe.string() +
+                                   ": cannot read: the file is larger than 256 MiB, too large "
+                                   "for magic data");
+  EXPECT_EQ(Texts(rows), (Strings{"as the caller left it"}));
 }
 #endif  // _WIN32
 

@@ -1,5 +1,6 @@
 // Reading a line file: any bytes give rows, or a clean failure past 32,767
-// lines; the rows format back to the input with every line end made CR LF,
+// lines; the same bytes cut into pieces give the same rows; the rows format
+// back to the input with every line end made CR LF, in one piece or many,
 // and parse back to the same rows.
 
 #include <algorithm>
@@ -59,6 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MD2CONV_FUZZ_CHECK(md2conv::EncodeWindows1252(row) == lines[i]);
   }
 
+  // The same bytes in pieces, as a file is read, give the same rows: the
+  // first byte chooses the size of the pieces, so the fuzzer tries every
+  // line and line end cut at every place.
+  if (size > 0) {
+    const std::size_t piece = 1 + data[0] % 64;
+    RowList pieced;
+    md2conv::TextRowParser parser(pieced);
+    for (std::size_t at = 0; at < size; at += piece) parser.Take(bytes.substr(at, piece));
+    const md2conv::Status pieced_status = parser.Finish();
+    MD2CONV_FUZZ_CHECK(pieced_status.ok() == status.ok());
+    MD2CONV_FUZZ_CHECK(pieced_status.line() == status.line());
+    MD2CONV_FUZZ_CHECK(pieced == rows);
+  }
+
   if (lines.size() > RowList::kMaxRows) {
     MD2CONV_FUZZ_CHECK(!status.ok());
     MD2CONV_FUZZ_CHECK(status.line() == RowList::kMaxRows + 1);
@@ -71,6 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& line : lines) expected += line + "\r\n";
   const std::string written = md2conv::FormatTextRows(rows);
   MD2CONV_FUZZ_CHECK(written == expected);
+
+  // Written in pieces of the same size, the bytes are the same.
+  if (size > 0) {
+    md2conv::TextRowEncoder encoder(rows, 1 + data[0] % 64);
+    std::string pieced;
+    for (std::string_view piece = encoder.Next(); !piece.empty(); piece = encoder.Next()) {
+      pieced += piece;
+    }
+    MD2CONV_FUZZ_CHECK(pieced == expected);
+  }
 
   RowList back;
   MD2CONV_FUZZ_CHECK(md2conv::ParseTextRows(written, back).ok());
