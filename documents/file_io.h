@@ -24,9 +24,8 @@ inline Status FileTooLarge() {
   return Status::Error("cannot read: the file is larger than 256 MiB, too large for magic data");
 }
 
-// The most bytes a read hands over at once, and the size of the pieces
-// writers are asked to give: small enough to stay in the processor's cache,
-// large enough that the system calls cost little.
+// The most bytes a read hands over at once: few enough to stay in the
+// processor's cache, enough that the system calls cost little.
 inline constexpr std::size_t kFileChunkBytes = std::size_t{1} << 16;
 
 // Takes the bytes of a file as they are read, piece by piece.

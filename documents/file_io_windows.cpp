@@ -135,7 +135,9 @@ Status WriteInPlace(const fs::path& path, const ByteSource& next) {
   FileHandle handle(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.valid()) return SystemError("cannot open for writing", ::GetLastError());
-  if (const DWORD error = WriteChunks(handle.get(), next)) return SystemError("cannot write", error);
+  if (const DWORD error = WriteChunks(handle.get(), next)) {
+    return SystemError("cannot write", error);
+  }
   if (const DWORD error = handle.Close()) return SystemError("cannot write", error);
   return Status::Ok();
 }

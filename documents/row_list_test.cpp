@@ -86,8 +86,12 @@ TEST(RowList, TruncateKeepsTheFirstRows) {
     std::size_t characters;
   };
   const Case cases[] = {
-      {3, {"a", "bb", "c"}, 4}, {4, {"a", "bb", "c"}, 4}, {2, {"a", "bb"}, 3},
-      {1, {"a"}, 1},            {0, {}, 0},               {-1, {}, 0},
+      {3, {"a", "bb", "c"}, 4},
+      {4, {"a", "bb", "c"}, 4},
+      {2, {"a", "bb"}, 3},
+      {1, {"a"}, 1},
+      {0, {}, 0},
+      {-1, {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);

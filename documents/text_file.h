@@ -53,10 +53,10 @@ class TextRowParser {
 
   RowList& rows_;
   const int first_row_;
-  int line_ = 0;            // the lines begun so far
-  int failed_line_ = 0;     // the line that did not fit, or 0
-  bool after_cr_ = false;   // the last piece ended with a CR
-  std::string partial_;     // the start of a line the last piece cut off
+  int line_ = 0;           // the lines begun so far
+  int failed_line_ = 0;    // the line that did not fit, or 0
+  bool after_cr_ = false;  // the last piece ended with a CR
+  std::string partial_;    // the start of a line the last piece cut off
 };
 
 // The bytes of a file holding `rows`: each row, then CR LF.
@@ -84,7 +84,8 @@ class TextRowEncoder {
 
 // Reads the file at `path` and appends a row for each of its lines to `rows`.
 // Fails when the file cannot be opened or read (with the system's reason) or
-// has more than 32,767 lines; a file that cannot be read appends nothing.
+// has more than 32,767 lines; a read that fails, even part-way through the
+// file, appends nothing.
 Status ReadTextRows(const std::filesystem::path& path, RowList& rows);
 
 // Writes `rows` as the file at `path`, creating or replacing it without a

@@ -154,8 +154,10 @@ TEST(TextRowParser, EveryCutGivesTheRowsOfTheWholeInput) {
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\n\nb", {"a", "", "b"}},
       {"no line end", {"no line end"}},
-      {"0123456789abcdef\r\n0123456\r89abcdef\n\r", {"0123456789abcdef", "0123456", "89abcdef", ""}},
-      {"\t\x0B\x0C\x0E\x1A\x8A\x8D\xFF\r\n\x0D\x0A\x8d\x8a", {"\t\x0B\x0C\x0E\x1A\xC5\xA0\xC2\x8D\xC3\xBF", "", "\xC2\x8D\xC5\xA0"}},
+      {"0123456789abcdef\r\n0123456\r89abcdef\n\r",
+       {"0123456789abcdef", "0123456", "89abcdef", ""}},
+      {"\t\x0B\x0C\x0E\x1A\x8A\x8D\xFF\r\n\x0D\x0A\x8D\x8A",
+       {"\t\x0B\x0C\x0E\x1A\xC5\xA0\xC2\x8D\xC3\xBF", "", "\xC2\x8D\xC5\xA0"}},
       {"\x80\xE9\r\nASCII after high bytes\r", {"\xE2\x82\xAC\xC3\xA9", "ASCII after high bytes"}},
   };
   for (const Case& c : cases) {
@@ -284,9 +286,9 @@ TEST(TextFile, RowsLargerThanTheWritersBufferAreWrittenWhole) {
 TEST(TextFile, LinesThatTheReadersChunksCutReadWhole) {
   constexpr std::size_t kChunk = std::size_t{1} << 16;
   std::string bytes = std::string(kChunk - 1, 'a') + "\r";  // the CR ends the first chunk,
-  bytes += "\n";                                              // its LF starts the second
-  bytes += std::string(kChunk - 2, 'b') + "\r";              // a lone CR ends the second
-  bytes += std::string(3 * kChunk, 'c') + "\r\n\r";        // a line over three chunks
+  bytes += "\n";                                            // its LF starts the second
+  bytes += std::string(kChunk - 2, 'b') + "\r";             // a lone CR ends the second
+  bytes += std::string(3 * kChunk, 'c') + "\r\n\r";         // a line over three chunks
   TempFolder folder;
   PutFile(folder / "chunks.md2", bytes);
   RowList rows = Rows({u"kept"});
