@@ -56,6 +56,12 @@ const char* FindLineEnd(const char* at, const char* const end) {
 // twice its size in memory.
 constexpr std::size_t kMostCharactersReserved = std::size_t{1} << 23;
 
+// The bytes of `rows` as a file: a byte for each character, and a line end
+// of two after each row.
+std::size_t FileSize(const RowList& rows) {
+  return rows.Characters() + 2 * static_cast<std::size_t>(rows.Count());
+}
+
 }  // namespace
 
 Status ParseTextRows(std::string_view bytes, RowList& rows) {
@@ -127,10 +133,8 @@ bool TextRowParser::AddRow(std::string_view line) {
 }
 
 std::string FormatTextRows(const RowList& rows) {
-  std::size_t size = 0;
-  for (int p = 0; p < rows.Count(); ++p) size += rows.RowAt(p)->size() + 2;
   std::string bytes;
-  bytes.reserve(size);
+  bytes.reserve(FileSize(rows));
   TextRowEncoder encoder(rows);
   for (std::string_view piece = encoder.Next(); !piece.empty(); piece = encoder.Next()) {
     bytes.append(piece);
@@ -139,7 +143,8 @@ std::string FormatTextRows(const RowList& rows) {
 }
 
 TextRowEncoder::TextRowEncoder(const RowList& rows, std::size_t piece_bytes)
-    : rows_(rows), buffer_(std::max<std::size_t>(piece_bytes, 1), '\0') {}
+    // No larger than all the bytes: a small file needs no large buffer.
+    : rows_(rows), buffer_(std::max<std::size_t>(std::min(FileSize(rows), piece_bytes), 1), '\0') {}
 
 std::string_view TextRowEncoder::Next() {
   // Written through a pointer into the buffer: appending byte by byte cost

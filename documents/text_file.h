@@ -62,8 +62,9 @@ class TextRowParser {
 // The bytes of a file holding `rows`: each row, then CR LF.
 std::string FormatTextRows(const RowList& rows);
 
-// The same bytes a piece at a time, made in one buffer of `piece_bytes`
-// bytes, so that writing a large list needs no copy of all its bytes.
+// The same bytes a piece at a time, made in one buffer of at most
+// `piece_bytes` bytes, so that writing a large list needs no copy of all its
+// bytes.
 class TextRowEncoder {
  public:
   static constexpr std::size_t kPieceBytes = std::size_t{1} << 16;
