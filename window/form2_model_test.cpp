@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -259,10 +260,12 @@ class Sequence {
         return list->objectName() + " row " + QString::number(p) + " shows \"" + shown + "\"";
       }
     }
-    // The view itself has laid out every row, not only the model.
-    if (rows.Count() > 0 && list->visualRect(model->index(rows.Count() - 1, 0)).isEmpty() &&
-        list->isVisible()) {
-      return list->objectName() + " has not laid out its last row";
+    // The list scrolls exactly far enough to show its last row.
+    const int reach = std::max(0, rows.Count() - list->RowsInSight());
+    if (list->isVisible() && list->verticalScrollBar()->maximum() != reach) {
+      return list->objectName() + " scrolls to row " +
+             QString::number(list->verticalScrollBar()->maximum()) + " of " +
+             QString::number(reach);
     }
     const int selected = ListIndex(list);
     if (selected < -1 || selected >= rows.Count()) {
