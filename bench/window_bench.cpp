@@ -6,7 +6,6 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QListView>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -18,13 +17,14 @@
 #include "documents/row_list.h"
 #include "documents/text_file.h"
 #include "window/form2.h"
+#include "window/list_box.h"
 
 namespace md2conv::bench {
 namespace {
 
 namespace fs = std::filesystem;
 
-int ModelRows(const QListView* list) {
+int ModelRows(const md2conv::ListBox* list) {
   return list->model() ? list->model()->rowCount() : 0;
 }
 

@@ -34,7 +34,9 @@ constexpr std::string_view kUsage = "Usage: md2conv-cli [OPTIONS] INPUT...\n";
 struct Options {
   std::vector<std::string> inputs;
   std::optional<std::string> output;
-  char16_t decimal_separator = SystemDecimalSeparator();
+  // Nothing when not given: the system's is then looked up, which means
+  // loading the user's whole locale, only when it is needed.
+  std::optional<char16_t> decimal_separator;
   bool help = false;
   bool version = false;
 };
@@ -98,7 +100,6 @@ bool UsableSeparator(char16_t c) {
 // Options may stand before or after the inputs; "--" ends the options.
 std::optional<std::string> ParseArguments(const std::vector<std::string>& args,
                                           Options& options) {
-  bool separator_given = false;
   bool only_inputs = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -143,13 +144,12 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args,
       if (value->empty()) return std::string(name) + " needs a file name";
       options.output = std::string(*value);
     } else {
-      if (separator_given) return "--decimal-separator is given more than once";
+      if (options.decimal_separator) return "--decimal-separator is given more than once";
       const std::optional<char16_t> separator = SingleCharacter(*value);
       if (!separator || !UsableSeparator(*separator)) {
         return "--decimal-separator takes one character that is not a digit, sign or blank";
       }
       options.decimal_separator = *separator;
-      separator_given = true;
     }
   }
 
@@ -273,8 +273,11 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         << kUsage << "Try \"md2conv-cli --help\" for more information.\n";
     return kExitUsage;
   }
+  const auto decimal_separator = [&options] {
+    return options.decimal_separator ? *options.decimal_separator : SystemDecimalSeparator();
+  };
   if (options.help) {
-    out << HelpText(options.decimal_separator);
+    out << HelpText(decimal_separator());
     return kExitConverted;
   }
   if (options.version) {
@@ -282,11 +285,12 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     return kExitConverted;
   }
 
+  const char16_t separator = decimal_separator();
   int exit_status = kExitConverted;
   for (const std::string& input : options.inputs) {
     Status done;
     try {
-      done = ConvertOne(input, options.output, options.decimal_separator, in, out);
+      done = ConvertOne(input, options.output, separator, in, out);
     } catch (const std::exception& e) {
       done = Status::Error(e.what()).WithFile(input);
     }

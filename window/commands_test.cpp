@@ -8,7 +8,6 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -17,6 +16,7 @@
 #include "documents/test_support.h"
 #include "window/common_dialog.h"
 #include "window/form2.h"
+#include "window/list_box.h"
 #include "window/scripted_dialogs.h"
 #include "window/twips.h"
 #include "window/window_test_support.h"

@@ -1,7 +1,6 @@
 // Selecting rows with the pointer and the keys, and editing MD rows.
 
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -10,6 +9,7 @@
 #include "documents/test_support.h"
 #include "window/form2.h"
 #include "window/form2_test_access.h"
+#include "window/list_box.h"
 #include "window/scripted_dialogs.h"
 #include "window/window_test_support.h"
 
@@ -52,7 +52,7 @@ struct EditWindow {
     if (md) Form2TestAccess::SetMdRows(form, *std::move(md));
   }
 
-  void Click(QListView* list, int position) {
+  void Click(md2conv::ListBox* list, int position) {
     const QModelIndex index = list->model()->index(position, 0);
     list->scrollTo(index);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include <qdrawutil.h>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -14,7 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -22,6 +23,8 @@
 #include <QSignalBlocker>
 #include <QWindow>
 
+#include "window/list_box.h"
+#include "window/pictures.h"
 #include "window/row_list_model.h"
 #include "window/twips.h"
 
@@ -68,7 +71,7 @@ constexpr const char* kNone = "";
 constexpr ControlRow kControls[] = {
     // clang-format off
     // name           kind                   container  left  top   width height text                                  state                 tab picture
-    {"Command5",      Kind::kPictureButton,  "Form2",   7920, 8595,  375,  375, "Edit",                               kDisabled,             6, ":/images/edit.png"},
+    {"Command5",      Kind::kPictureButton,  "Form2",   7920, 8595,  375,  375, "Edit",                               kDisabled,             6, "edit"},
     {"Text4",         Kind::kLockedTextBox,  "Form2",   1080, 8640, 6735,  285, kNone,                                0,                    22, kNone},
     {"Text3",         Kind::kTextBox,        "Form2",    120, 8640,  855,  285, kNone,                                kDisabled,             5, kNone},
     {"Frame1",        Kind::kFrame,          "Form2",   7920,  120, 1455, 1455, "Show ",                              0,                    15, kNone},
@@ -81,12 +84,12 @@ constexpr ControlRow kControls[] = {
     {"Label1",        Kind::kLabel,          "Frame2",   600,  405,  855,  255, "Gp3 2k",                             kTransparent,         14, kNone},
     {"Label2",        Kind::kLabel,          "Frame2",   600,  885,  855,  255, "Gp3 1.13",                           kTransparent,         13, kNone},
     {"Frame3",        Kind::kFrame,          "Form2",    120,  120, 1455, 2775, "Actions ",                           0,                     8, kNone},
-    {"Command4",      Kind::kPictureButton,  "Frame3",   120, 2160,  375,  375, "Exit",                               0,                     4, ":/images/exit.png"},
-    {"Command6",      Kind::kPictureButton,  "Frame3",   120, 1800,  375,  375, kNone,                                kHidden,              27, ":/images/reduce.png"},
-    {"Command7",      Kind::kPictureButton,  "Frame3",   120, 1800,  375,  375, kNone,                                0,                    26, ":/images/expand.png"},
-    {"Command3",      Kind::kPictureButton,  "Frame3",   120, 1080,  375,  375, "Save MD file",                       kDisabled,             3, ":/images/save.png"},
-    {"Command2",      Kind::kPictureButton,  "Frame3",   120,  720,  375,  375, "Convert MD2 to MD",                  kDisabled,             2, ":/images/convert.png"},
-    {"Command1",      Kind::kPictureButton,  "Frame3",   120,  360,  375,  375, "Load MD2 file",                      0,                     1, ":/images/load.png"},
+    {"Command4",      Kind::kPictureButton,  "Frame3",   120, 2160,  375,  375, "Exit",                               0,                     4, "exit"},
+    {"Command6",      Kind::kPictureButton,  "Frame3",   120, 1800,  375,  375, kNone,                                kHidden,              27, "reduce"},
+    {"Command7",      Kind::kPictureButton,  "Frame3",   120, 1800,  375,  375, kNone,                                0,                    26, "expand"},
+    {"Command3",      Kind::kPictureButton,  "Frame3",   120, 1080,  375,  375, "Save MD file",                       kDisabled,             3, "save"},
+    {"Command2",      Kind::kPictureButton,  "Frame3",   120,  720,  375,  375, "Convert MD2 to MD",                  kDisabled,             2, "convert"},
+    {"Command1",      Kind::kPictureButton,  "Frame3",   120,  360,  375,  375, "Load MD2 file",                      0,                     1, "load"},
     {"Label8",        Kind::kLabel,          "Frame3",   600, 1860,  615,  255, "Expand",                             0,                    25, kNone},
     {"Label6",        Kind::kLabel,          "Frame3",   600, 2235,  615,  255, "Exit",                               0,                    21, kNone},
     {"Label5",        Kind::kLabel,          "Frame3",   600, 1155,  615,  255, "Saved!",                             kHidden,              20, kNone},
@@ -133,6 +136,28 @@ QFont ListFont() {
   return font;
 }
 
+// Draws a frame's border as an etched line: a dark line with a light one
+// beside it on every edge. The platform style stretches a picture over the
+// border instead, which the painter spreads over a pool of helper threads:
+// starting them cost the window's first paint several milliseconds.
+class EtchedFrameStyle : public QProxyStyle {
+ public:
+  static constexpr int kCaptionGap = 3;  // pixels between the caption and the border
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element == PE_FrameGroupBox) {
+      // The border starts below the caption, which stands above it.
+      const int caption = std::max(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
+                                   option->fontMetrics.height());
+      qDrawShadeRect(painter, option->rect.adjusted(0, caption + kCaptionGap, 0, 0),
+                     option->palette, true, 1, 0);
+      return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+  }
+};
+
 void MakeLabel(QLabel* label, bool transparent) {
   QPalette palette = label->palette();
   // The disabled look stays the platform's grey.
@@ -145,14 +170,15 @@ void MakeLabel(QLabel* label, bool transparent) {
   label->setWordWrap(true);
 }
 
-QWidget* NewControl(const ControlRow& row, QWidget* container) {
+// `list_font` is the font of the list boxes, looked for once for all of them.
+QWidget* NewControl(const ControlRow& row, QWidget* container, const QFont& list_font) {
   const QString text = QString::fromUtf8(row.text);
   switch (row.kind) {
     case Kind::kPictureButton: {
       auto* button = new QPushButton(container);
-      const QIcon picture(QString::fromUtf8(row.picture));
-      button->setIcon(picture);
-      button->setIconSize(picture.availableSizes().value(0, QSize(16, 16)));
+      const QPixmap picture = md2conv::Picture(row.picture);
+      button->setIcon(QIcon(picture));
+      button->setIconSize(picture.size());
       button->setToolTip(text);
       return button;
     }
@@ -163,8 +189,14 @@ QWidget* NewControl(const ControlRow& row, QWidget* container) {
       box->setMaxLength(std::numeric_limits<int>::max());  // no length limit
       return box;
     }
-    case Kind::kFrame:
-      return new QGroupBox(text, container);
+    case Kind::kFrame: {
+      auto* frame = new QGroupBox(text, container);
+      // The frame keeps its style as long as it lives.
+      auto* style = new EtchedFrameStyle;
+      style->setParent(frame);
+      frame->setStyle(style);
+      return frame;
+    }
     case Kind::kOptionButton: {
       auto* option = new QRadioButton(text, container);
       option->setChecked(row.state & kChosen);
@@ -176,11 +208,8 @@ QWidget* NewControl(const ControlRow& row, QWidget* container) {
       return label;
     }
     case Kind::kListBox: {
-      auto* list = new QListView(container);
-      list->setFont(ListFont());
-      list->setUniformItemSizes(true);
-      list->setSelectionMode(QAbstractItemView::SingleSelection);
-      list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      auto* list = new md2conv::ListBox(container);
+      list->setFont(list_font);
       return list;
     }
     case Kind::kFileDialog:
@@ -212,7 +241,7 @@ T* Control(const QWidget& form, const char* name) {
 
 }  // namespace
 
-int ListIndex(const QListView* list) {
+int ListIndex(const md2conv::ListBox* list) {
   const QModelIndexList selected = list->selectionModel()->selectedIndexes();
   return selected.isEmpty() ? -1 : selected.front().row();
 }
@@ -223,9 +252,8 @@ Form2::Form2(QWidget* parent)
                           Qt::WindowCloseButtonHint),
       open_dialog_(std::make_unique<CommonDialog>(this)),
       save_dialog_(std::make_unique<CommonDialog>(this)) {
-  Q_INIT_RESOURCE(images);
   setWindowTitle(QStringLiteral("Magicdata Converter"));
-  setWindowIcon(QIcon(QStringLiteral(":/images/window.png")));
+  setWindowIcon(QIcon(md2conv::Picture("window")));
   resize(TwipsSize(1695, 2970));
   // The control table's sizes are made for captions in a narrow 8 point font.
   QFont captions = font();
@@ -248,12 +276,13 @@ void Form2::SetDialogBackend(DialogBackend* backend) {
 }
 
 void Form2::CreateControls() {
+  const QFont list_font = ListFont();
   for (const ControlRow& row : kControls) {
     if (row.kind == Kind::kFileDialog) continue;
     QWidget* container = std::string_view(row.container) == "Form2"
                              ? this
                              : Control<QWidget>(*this, row.container);
-    QWidget* control = NewControl(row, container);
+    QWidget* control = NewControl(row, container, list_font);
     control->setObjectName(QString::fromUtf8(row.name));
     control->setGeometry(TwipsRect(row.left, row.top, row.width, row.height));
     control->setHidden(row.state & kHidden);
@@ -285,8 +314,8 @@ void Form2::CreateControls() {
   Label4 = Control<QLabel>(*this, "Label4");
   Label3 = Control<QLabel>(*this, "Label3");
   Label9 = Control<QLabel>(*this, "Label9");
-  List1 = Control<QListView>(*this, "List1");
-  List2 = Control<QListView>(*this, "List2");
+  List1 = Control<md2conv::ListBox>(*this, "List1");
+  List2 = Control<md2conv::ListBox>(*this, "List2");
   CommonDialog2 = save_dialog_.get();
   Text5 = Control<QLineEdit>(*this, "Text5");
   CommonDialog1 = open_dialog_.get();
@@ -411,8 +440,8 @@ void Form2::KeepOuterSize() {
 }
 
 void Form2::PutListsFullHeight() {
-  for (QListView* list : {List1, List2}) list->move(TwipsToPixels(120), TwipsToPixels(120));
-  for (QListView* list : {List1, List2}) list->resize(TwipsSize(7695, 8025));
+  for (md2conv::ListBox* list : {List1, List2}) list->move(TwipsToPixels(120), TwipsToPixels(120));
+  for (md2conv::ListBox* list : {List1, List2}) list->resize(TwipsSize(7695, 8025));
 }
 
 void Form2::Choose(QRadioButton* option) { option->setChecked(true); }
@@ -482,13 +511,13 @@ void Form2::Option3_Click() {
   List2->setGeometry(TwipsRect(120, 4200, 7695, 4020));
 }
 
-void Form2::ShowNewRows(QListView* list) {
+void Form2::ShowNewRows(md2conv::ListBox* list) {
   const QSignalBlocker quiet(list->selectionModel());
   static_cast<md2conv::RowListModel*>(list->model())->Reload();
   list->scrollToTop();
 }
 
-void Form2::ShowChangedRows(QListView* list) {
+void Form2::ShowChangedRows(md2conv::ListBox* list) {
   const int scrolled = list->verticalScrollBar()->value();
   const QSignalBlocker quiet(list->selectionModel());
   static_cast<md2conv::RowListModel*>(list->model())->Reload();

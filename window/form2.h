@@ -13,13 +13,13 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
 class QRadioButton;
 
 namespace md2conv {
+class ListBox;
 class RowListModel;
-}
+}  // namespace md2conv
 
 // The converter window. It starts in the reduced view (the Actions frame
 // alone) and switches to the expanded view (both row lists, the "Show"
@@ -92,8 +92,8 @@ class Form2 : public QWidget {
   QLabel* Label4 = nullptr;
   QLabel* Label3 = nullptr;
   QLabel* Label9 = nullptr;
-  QListView* List1 = nullptr;
-  QListView* List2 = nullptr;
+  md2conv::ListBox* List1 = nullptr;
+  md2conv::ListBox* List2 = nullptr;
   CommonDialog* CommonDialog2 = nullptr;
   QLineEdit* Text5 = nullptr;
   CommonDialog* CommonDialog1 = nullptr;
@@ -132,10 +132,10 @@ class Form2 : public QWidget {
 
   // Shows the current rows of `list` after the program changed them. No
   // selection handler runs, and the list ends with no row selected.
-  void ShowNewRows(QListView* list);
+  void ShowNewRows(md2conv::ListBox* list);
   // The same, for a change that kept the number of rows: the list keeps its
   // scroll position.
-  void ShowChangedRows(QListView* list);
+  void ShowChangedRows(md2conv::ListBox* list);
 
   md2conv::RowList md2_rows_;
   md2conv::RowList md_rows_;
@@ -148,6 +148,6 @@ class Form2 : public QWidget {
 };
 
 // The selected position of `list`, or -1 when no row is selected.
-int ListIndex(const QListView* list);
+int ListIndex(const md2conv::ListBox* list);
 
 #endif  // MD2CONV_WINDOW_FORM2_H_

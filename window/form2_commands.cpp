@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -15,6 +14,7 @@
 #include "documents/row_list.h"
 #include "documents/text_file.h"
 #include "window/form2.h"
+#include "window/list_box.h"
 #include "window/twips.h"
 
 using md2conv::TwipsToPixels;

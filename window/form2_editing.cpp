@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include <QLineEdit>
-#include <QListView>
 
 #include "documents/md_row.h"
 #include "window/form2.h"
+#include "window/list_box.h"
 #include "window/row_list_model.h"
 
 using md2conv::IsExcludedPosition;
@@ -23,7 +23,7 @@ QString ToQString(std::u16string_view text) {
 QString NumberText(int number) { return QString::number(number); }
 
 // The tooltip is shown over the rows, which lie in the list's viewport.
-void SetListToolTip(QListView* list, const QString& text) {
+void SetListToolTip(md2conv::ListBox* list, const QString& text) {
   list->setToolTip(text);
   list->viewport()->setToolTip(text);
 }

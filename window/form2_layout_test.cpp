@@ -3,7 +3,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -12,6 +11,7 @@
 #include "documents/row_list.h"
 #include "window/form2.h"
 #include "window/form2_test_access.h"
+#include "window/list_box.h"
 #include "window/twips.h"
 
 using md2conv::RowList;
@@ -445,7 +445,7 @@ void Form2LayoutTest::LooksOfTheControls() {
     const bool transparent = label == form.Label1 || label == form.Label2 || label == form.Label9;
     QCOMPARE(label->autoFillBackground(), !transparent);
   }
-  for (QListView* list : {form.List1, form.List2}) {
+  for (md2conv::ListBox* list : {form.List1, form.List2}) {
     // Every character takes the same width, so the columns of the rows line up.
     const QFontMetrics metrics(list->font());
     for (QChar c : QString(" ;iW.m")) {
@@ -453,7 +453,6 @@ void Form2LayoutTest::LooksOfTheControls() {
     }
     QCOMPARE(list->font().pointSize(), 9);
     QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
-    QVERIFY(list->uniformItemSizes());
   }
   for (QLineEdit* box : {form.Text1, form.Text2, form.Text4}) QVERIFY(box->isReadOnly());
   QVERIFY(!form.Text3->isReadOnly());

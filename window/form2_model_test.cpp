@@ -30,9 +30,9 @@
 
 #include <QDir>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -55,6 +55,7 @@
 #include "documents/row_list.h"
 #include "documents/text_file.h"
 #include "window/form2.h"
+#include "window/list_box.h"
 #include "window/scripted_dialogs.h"
 
 using md2conv::RowList;
@@ -141,7 +142,7 @@ class Sequence {
     for (QRadioButton* option : {form_.Option1, form_.Option2, form_.Option3}) {
       if (Usable(option)) actions.push_back([this, option] { return Choose(option); });
     }
-    for (QListView* list : {form_.List1, form_.List2}) {
+    for (md2conv::ListBox* list : {form_.List1, form_.List2}) {
       if (!Usable(list)) continue;
       if (list->model()->rowCount() > 0) {
         actions.push_back([this, list] { return SelectWithThePointer(list); });
@@ -178,7 +179,7 @@ class Sequence {
     return "choose " + option->objectName();
   }
 
-  QString SelectWithThePointer(QListView* list) {
+  QString SelectWithThePointer(md2conv::ListBox* list) {
     const int row = Random(list->model()->rowCount());
     const QModelIndex index = list->model()->index(row, 0);
     list->scrollTo(index);
@@ -186,7 +187,7 @@ class Sequence {
     return "select " + list->objectName() + " row " + QString::number(row);
   }
 
-  QString MoveWithTheKeyboard(QListView* list) {
+  QString MoveWithTheKeyboard(md2conv::ListBox* list) {
     static constexpr Qt::Key kKeys[] = {Qt::Key_Down, Qt::Key_Up,       Qt::Key_Home,
                                         Qt::Key_End,  Qt::Key_PageDown, Qt::Key_Space};
     const Qt::Key key = kKeys[Random(std::size(kKeys))];
@@ -246,7 +247,7 @@ class Sequence {
     return text;
   }
 
-  static std::optional<QString> ShowsRowForRow(const QListView* list, const RowList& rows) {
+  static std::optional<QString> ShowsRowForRow(const md2conv::ListBox* list, const RowList& rows) {
     const QAbstractItemModel* model = list->model();
     if (model->rowCount() != rows.Count()) {
       return list->objectName() + " shows " + QString::number(model->rowCount()) + " rows of " +
@@ -259,10 +260,12 @@ class Sequence {
         return list->objectName() + " row " + QString::number(p) + " shows \"" + shown + "\"";
       }
     }
-    // The view itself has laid out every row, not only the model.
-    if (rows.Count() > 0 && list->visualRect(model->index(rows.Count() - 1, 0)).isEmpty() &&
-        list->isVisible()) {
-      return list->objectName() + " has not laid out its last row";
+    // The list scrolls exactly far enough to show its last row.
+    const int reach = std::max(0, rows.Count() - list->RowsInSight());
+    if (list->isVisible() && list->verticalScrollBar()->maximum() != reach) {
+      return list->objectName() + " scrolls to row " +
+             QString::number(list->verticalScrollBar()->maximum()) + " of " +
+             QString::number(reach);
     }
     const int selected = ListIndex(list);
     if (selected < -1 || selected >= rows.Count()) {

@@ -3,10 +3,10 @@
 
 #include <utility>
 
-#include <QListView>
 
 #include "documents/row_list.h"
 #include "window/form2.h"
+#include "window/list_box.h"
 
 // Lets tests put rows into the window's lists directly, as the program would
 // after reading or converting them, without going through a file.

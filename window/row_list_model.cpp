@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace md2conv {
 
 RowListModel::RowListModel(const RowList& rows, QObject* parent)
@@ -33,7 +35,18 @@ QString ShownRowText(std::u16string_view row) {
 
 void RowListModel::Reload() {
   beginResetModel();
+  widest_row_ = -1;
   endResetModel();
+}
+
+int RowListModel::WidestRow() const {
+  if (widest_row_ < 0) {
+    std::size_t widest = 0;
+    for (int p = 0; p < rows_.Count(); ++p) widest = std::max(widest, rows_.RowAt(p)->size());
+    // A cut row ends in an ellipsis.
+    widest_row_ = static_cast<int>(std::min(widest, kShownRowCharacters + 1));
+  }
+  return widest_row_;
 }
 
 }  // namespace md2conv

@@ -37,8 +37,12 @@ class RowListModel : public QAbstractListModel {
   // Tells the views that the rows may all have changed; drops any selection.
   void Reload();
 
+  // The characters of the longest row as shown (see ShownRowText).
+  int WidestRow() const;
+
  private:
   const RowList& rows_;
+  mutable int widest_row_ = -1;  // -1 until asked for after a change
 };
 
 }  // namespace md2conv

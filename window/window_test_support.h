@@ -10,7 +10,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -18,6 +17,7 @@
 #include "documents/row_list.h"
 #include "documents/text_file.h"
 #include "window/form2.h"
+#include "window/list_box.h"
 
 namespace window_testing {
 
@@ -42,7 +42,7 @@ inline QStringList Snapshot(const Form2& form) {
     if (auto* button = qobject_cast<const QAbstractButton*>(control)) {
       text = button->isChecked() ? "chosen" : "";
     }
-    if (auto* list = qobject_cast<const QListView*>(control)) {
+    if (auto* list = qobject_cast<const md2conv::ListBox*>(control)) {
       text = QString("rows=%1 selected=%2").arg(list->model()->rowCount()).arg(ListIndex(list));
     }
     const QRect g = control->geometry();

@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
-"""Draws the window's icons and button pictures as PNG files.
+"""Draws the window's icons and button pictures as XPM files.
 
 Each picture is pixel art: one string a row, one character a pixel, and a
 palette that maps characters to colours ('.' is transparent). Run it from any
-folder; it rewrites the PNG files beside this script. Python's standard
+folder; it rewrites the XPM files beside this script. Python's standard
 library is all it needs.
+
+An XPM file is C source: the window includes the files and builds its
+pictures from them directly, with no image file to find or decode when it
+starts.
 """
 
 import os
-import struct
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -197,57 +199,41 @@ REDUCE = [  # arrow down: shrink to the button column
 EXPAND = list(reversed(REDUCE))  # arrow up: open the lists
 
 
-def chunk(kind, data):
-    body = kind + data
-    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-
-def png(width, height, colour_type, raw_rows, extra_chunks=b""):
-    header = struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0)
-    raw = b"".join(b"\x00" + row for row in raw_rows)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + extra_chunks +
-            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
 def check_size(art, size):
     assert len(art) == size, f"{len(art)} rows, want {size}"
     for row in art:
         assert len(row) == size, f"row {row!r} is not {size} wide"
 
 
-def palette_png(art, colours, size):
-    """A palette image; index 0 is the transparent colour."""
+def xpm(name, art, colours, size):
+    """The picture as XPM source; a character without a colour is transparent."""
     check_size(art, size)
-    used = sorted({c for row in art for c in row if c != "."})
-    keys = ["."] + used
-    palette = b"".join(bytes(colours.get(k, (0, 0, 0))) for k in keys)
-    transparency = b"\x00" + b"\xff" * len(used)
-    rows = [bytes(keys.index(c) for c in row) for row in art]
-    extra = chunk(b"PLTE", palette) + chunk(b"tRNS", transparency)
-    return png(size, size, 3, rows, extra)
-
-
-def rgb_png(art, colours, size, face=(240, 240, 240)):
-    """A 24-bit image; the face colour of the corners is marked transparent."""
-    check_size(art, size)
-    rows = [b"".join(bytes(colours.get(c, face)) for c in row) for row in art]
-    return png(size, size, 2, rows, chunk(b"tRNS", struct.pack(">HHH", *face)))
+    used = sorted({c for row in art for c in row})
+    lines = [f"{size} {size} {len(used)} 1"]
+    for key in used:
+        if key in colours and key != ".":
+            lines.append(f"{key} c #{bytes(colours[key]).hex().upper()}")
+        else:
+            lines.append(f"{key} c None")
+    lines += art
+    body = ",\n".join(f'"{line}"' for line in lines)
+    return f"/* XPM */\nstatic const char* const {name}_xpm[] = {{\n{body}}};\n"
 
 
 def main():
     pictures = {
-        "load.png": palette_png(LOAD, ICON_COLOURS, 16),
-        "convert.png": palette_png(CONVERT, ICON_COLOURS, 16),
-        "save.png": palette_png(SAVE, ICON_COLOURS, 16),
-        "exit.png": palette_png(EXIT, ICON_COLOURS, 16),
-        "edit.png": palette_png(EDIT, ICON_COLOURS, 16),
-        "window.png": palette_png(WINDOW_ICON, WINDOW_COLOURS, 16),
-        "reduce.png": rgb_png(REDUCE, ARROW_COLOURS, 18),
-        "expand.png": rgb_png(EXPAND, ARROW_COLOURS, 18),
+        "load": (LOAD, ICON_COLOURS, 16),
+        "convert": (CONVERT, ICON_COLOURS, 16),
+        "save": (SAVE, ICON_COLOURS, 16),
+        "exit": (EXIT, ICON_COLOURS, 16),
+        "edit": (EDIT, ICON_COLOURS, 16),
+        "window": (WINDOW_ICON, WINDOW_COLOURS, 16),
+        "reduce": (REDUCE, ARROW_COLOURS, 18),
+        "expand": (EXPAND, ARROW_COLOURS, 18),
     }
-    for name, data in pictures.items():
-        with open(os.path.join(HERE, name), "wb") as out:
-            out.write(data)
+    for name, (art, colours, size) in pictures.items():
+        with open(os.path.join(HERE, name + ".xpm"), "w", encoding="ascii", newline="\n") as out:
+            out.write(xpm(name, art, colours, size))
 
 
 if __name__ == "__main__":
