@@ -15,12 +15,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleOptionGroupBox>
+#include <QStylePainter>
 #include <QWindow>
 
 #include "window/list_box.h"
@@ -136,26 +137,31 @@ QFont ListFont() {
   return font;
 }
 
-// Draws a frame's border as an etched line: a dark line with a light one
-// beside it on every edge. The platform style stretches a picture over the
-// border instead, which the painter spreads over a pool of helper threads:
-// starting them cost the window's first paint several milliseconds.
-class EtchedFrameStyle : public QProxyStyle {
+// A frame: its caption as the platform style draws it, and below it a
+// border of etched lines, a dark line with a light one beside it on every
+// edge. The platform style would stretch a picture over the border instead,
+// which the painter spreads over a pool of helper threads: starting them cost
+// the window's first paint several milliseconds.
+class Frame : public QGroupBox {
  public:
-  static constexpr int kCaptionGap = 3;  // pixels between the caption and the border
+  using QGroupBox::QGroupBox;
 
-  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override {
-    if (element == PE_FrameGroupBox) {
-      // The border starts below the caption, which stands above it.
-      const int caption = std::max(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
-                                   option->fontMetrics.height());
-      qDrawShadeRect(painter, option->rect.adjusted(0, caption + kCaptionGap, 0, 0),
-                     option->palette, true, 1, 0);
-      return;
-    }
-    QProxyStyle::drawPrimitive(element, option, painter, widget);
+ protected:
+  void paintEvent(QPaintEvent* /*event*/) override {
+    QStylePainter painter(this);
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_GroupBoxLabel;
+    painter.drawComplexControl(QStyle::CC_GroupBox, option);
+    const int caption =
+        std::max(style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, &option, this),
+                 fontMetrics().height());
+    qDrawShadeRect(&painter, rect().adjusted(0, caption + kCaptionGap, 0, 0), palette(), true, 1,
+                   0);
   }
+
+ private:
+  static constexpr int kCaptionGap = 3;  // pixels between the caption and the border
 };
 
 void MakeLabel(QLabel* label, bool transparent) {
@@ -189,14 +195,8 @@ QWidget* NewControl(const ControlRow& row, QWidget* container, const QFont& list
       box->setMaxLength(std::numeric_limits<int>::max());  // no length limit
       return box;
     }
-    case Kind::kFrame: {
-      auto* frame = new QGroupBox(text, container);
-      // The frame keeps its style as long as it lives.
-      auto* style = new EtchedFrameStyle;
-      style->setParent(frame);
-      frame->setStyle(style);
-      return frame;
-    }
+    case Kind::kFrame:
+      return new Frame(text, container);
     case Kind::kOptionButton: {
       auto* option = new QRadioButton(text, container);
       option->setChecked(row.state & kChosen);

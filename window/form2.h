@@ -139,6 +139,9 @@ class Form2 : public QWidget {
 
   md2conv::RowList md2_rows_;
   md2conv::RowList md_rows_;
+  // Where Load reads a file before it takes its rows. It keeps the room of
+  // the rows it last gave up, so loading again fills memory already there.
+  md2conv::RowList read_rows_;
   md2conv::RowListModel* md2_model_ = nullptr;
   md2conv::RowListModel* md_model_ = nullptr;
   std::unique_ptr<CommonDialog> open_dialog_;

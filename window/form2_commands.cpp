@@ -48,11 +48,11 @@ void Form2::Command1_Click() {
 
   // The file is read aside first, so a name that cannot be read keeps the
   // rows the user has not saved yet.
-  md2conv::RowList read;
-  if (!md2conv::ReadTextRows(PathOf(CommonDialog1->FileName), read).ok()) return;
-  md2_rows_.Clear();
+  read_rows_.Clear();
+  if (!md2conv::ReadTextRows(PathOf(CommonDialog1->FileName), read_rows_).ok()) return;
+  std::swap(md2_rows_, read_rows_);
+  read_rows_.Clear();
   md_rows_.Clear();
-  md2_rows_ = std::move(read);
   ShowNewRows(List1);
   ShowNewRows(List2);
 
