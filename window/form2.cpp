@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -176,8 +178,7 @@ void MakeLabel(QLabel* label, bool transparent) {
   label->setWordWrap(true);
 }
 
-// `list_font` is the font of the list boxes, looked for once for all of them.
-QWidget* NewControl(const ControlRow& row, QWidget* container, const QFont& list_font) {
+QWidget* NewControl(const ControlRow& row, QWidget* container) {
   const QString text = QString::fromUtf8(row.text);
   switch (row.kind) {
     case Kind::kPictureButton: {
@@ -208,9 +209,7 @@ QWidget* NewControl(const ControlRow& row, QWidget* container, const QFont& list
       return label;
     }
     case Kind::kListBox: {
-      auto* list = new md2conv::ListBox(container);
-      list->setFont(list_font);
-      return list;
+      return new md2conv::ListBox(container);
     }
     case Kind::kFileDialog:
       break;
@@ -276,13 +275,12 @@ void Form2::SetDialogBackend(DialogBackend* backend) {
 }
 
 void Form2::CreateControls() {
-  const QFont list_font = ListFont();
   for (const ControlRow& row : kControls) {
     if (row.kind == Kind::kFileDialog) continue;
     QWidget* container = std::string_view(row.container) == "Form2"
                              ? this
                              : Control<QWidget>(*this, row.container);
-    QWidget* control = NewControl(row, container, list_font);
+    QWidget* control = NewControl(row, container);
     control->setObjectName(QString::fromUtf8(row.name));
     control->setGeometry(TwipsRect(row.left, row.top, row.width, row.height));
     control->setHidden(row.state & kHidden);
@@ -325,6 +323,15 @@ void Form2::CreateControls() {
   md_model_ = new md2conv::RowListModel(md_rows_, this);
   List1->setModel(md2_model_);
   List2->setModel(md_model_);
+  // The lists' font is looked for when one of them is first shown: the
+  // window starts in the reduced view, which shows neither.
+  auto list_font = std::make_shared<std::optional<QFont>>();
+  for (md2conv::ListBox* list : {List1, List2}) {
+    list->SetFontWhenShown([list_font] {
+      if (!*list_font) *list_font = ListFont();
+      return **list_font;
+    });
+  }
 }
 
 void Form2::SetStackingAndTabOrder() {

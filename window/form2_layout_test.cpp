@@ -445,6 +445,10 @@ void Form2LayoutTest::LooksOfTheControls() {
     const bool transparent = label == form.Label1 || label == form.Label2 || label == form.Label9;
     QCOMPARE(label->autoFillBackground(), !transparent);
   }
+  // The lists get their font when they are first shown.
+  form.Command7_Click();
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
   for (md2conv::ListBox* list : {form.List1, form.List2}) {
     // Every character takes the same width, so the columns of the rows line up.
     const QFontMetrics metrics(list->font());

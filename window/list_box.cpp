@@ -6,6 +6,7 @@
 #include <QStyleOptionFocusRect>
 
 #include <algorithm>
+#include <utility>
 
 #include "window/row_list_model.h"
 
@@ -37,6 +38,15 @@ void ListBox::setModel(QAbstractItemModel* model) {
   connect(model, &QAbstractItemModel::layoutChanged, this, &ListBox::RowsChanged);
   connect(model, &QAbstractItemModel::rowsInserted, this, &ListBox::RowsChanged);
   connect(model, &QAbstractItemModel::rowsRemoved, this, &ListBox::RowsChanged);
+}
+
+void ListBox::SetFontWhenShown(std::function<QFont()> choose) { choose_font_ = std::move(choose); }
+
+void ListBox::showEvent(QShowEvent* event) {
+  if (choose_font_) {
+    setFont(std::exchange(choose_font_, nullptr)());
+  }
+  QAbstractItemView::showEvent(event);
 }
 
 void ListBox::RowsChanged() {

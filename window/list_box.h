@@ -2,6 +2,9 @@
 #define MD2CONV_WINDOW_LIST_BOX_H_
 
 #include <QAbstractItemView>
+#include <QFont>
+
+#include <functional>
 
 namespace md2conv {
 
@@ -27,6 +30,10 @@ class ListBox : public QAbstractItemView {
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
   QModelIndex indexAt(const QPoint& point) const override;
 
+  // `choose` gives the list's font the first time the list is shown, so a
+  // list that is never shown never looks for it.
+  void SetFontWhenShown(std::function<QFont()> choose);
+
   // The height of every row in pixels.
   int RowHeight() const;
   // The row shown at the top.
@@ -44,6 +51,7 @@ class ListBox : public QAbstractItemView {
   void updateGeometries() override;
   void scrollContentsBy(int dx, int dy) override;
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void RowsChanged();
@@ -52,6 +60,8 @@ class ListBox : public QAbstractItemView {
   int RowAtY(int y) const;
   // The width of the widest row in pixels, text and margins.
   int ContentWidth() const;
+
+  std::function<QFont()> choose_font_;
 };
 
 }  // namespace md2conv

@@ -64,6 +64,7 @@ class ListBoxTest : public QObject {
   void KeysMoveTheSelectionAndKeepItInSight();
   void ScrollsJustFarEnoughForTheLastRowAndTheLongestRow();
   void PaintsTheSelectedRowWhereItLies();
+  void TakesItsFontWhenFirstShown();
 };
 
 void ListBoxTest::RowsLieOneUnderAnotherFromTheTopRow() {
@@ -201,6 +202,32 @@ void ListBoxTest::PaintsTheSelectedRowWhereItLies() {
            qPrintable(selected.name()));
   QCOMPARE(colour_at(42), base);
   QCOMPARE(colour_at(44), base);
+}
+
+void ListBoxTest::TakesItsFontWhenFirstShown() {
+  RowList rows = Numbered(3);
+  RowListModel model(rows);
+  ListBox list;
+  list.setModel(&model);
+  QFont chosen = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  chosen.setPointSize(23);
+  int asked = 0;
+  list.SetFontWhenShown([&] {
+    ++asked;
+    return chosen;
+  });
+  QCOMPARE(asked, 0);
+  QVERIFY(list.font().pointSize() != 23);
+
+  list.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&list));
+  QCOMPARE(asked, 1);
+  QCOMPARE(list.font().pointSize(), 23);
+  QCOMPARE(list.RowHeight(), QFontMetrics(list.font()).height());
+
+  list.hide();
+  list.show();
+  QCOMPARE(asked, 1);
 }
 
 QTEST_MAIN(ListBoxTest)
