@@ -20,7 +20,7 @@ inline constexpr std::size_t kShownRowCharacters = 4096;
 // kShownRowCharacters characters followed by an ellipsis.
 QString ShownRowText(std::u16string_view row);
 
-// Shows a RowList row for row to a list view. The RowList stays the truth:
+// Shows a RowList row for row to a list box. The RowList stays the truth:
 // the model holds no copy, so whoever changes the rows calls Reload().
 class RowListModel : public QAbstractListModel {
   Q_OBJECT
@@ -28,8 +28,8 @@ class RowListModel : public QAbstractListModel {
  public:
   explicit RowListModel(const RowList& rows, QObject* parent = nullptr);
 
-  // The list views ask for the index of every row when they lay out; the
-  // base class checks each one through the virtual rowCount and columnCount.
+  // Asked for every row painted and every key search; the base class would
+  // check each one through the virtual rowCount and columnCount.
   QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
