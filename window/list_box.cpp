@@ -49,6 +49,8 @@ void ListBox::showEvent(QShowEvent* event) {
   QAbstractItemView::showEvent(event);
 }
 
+void ListBox::doItemsLayout() { updateGeometries(); }
+
 void ListBox::RowsChanged() {
   updateGeometries();
   viewport()->update();

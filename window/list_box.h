@@ -29,6 +29,9 @@ class ListBox : public QAbstractItemView {
   QRect visualRect(const QModelIndex& index) const override;
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
   QModelIndex indexAt(const QPoint& point) const override;
+  // The rows need no laying out: there are only the scroll ranges to bring
+  // up to date.
+  void doItemsLayout() override;
 
   // `choose` gives the list's font the first time the list is shown, so a
   // list that is never shown never looks for it.
