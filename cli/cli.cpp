@@ -233,10 +233,18 @@ Status WriteStandardOutput(std::ostream& out, const RowList& rows) {
   return Status::Ok();
 }
 
+// The rows of one conversion. They are kept from one INPUT to the next, so a
+// batch of files reuses the memory the first one took.
+struct Lists {
+  RowList md2;
+  RowList md;
+};
+
 // Converts one INPUT to its output. Nothing is written unless the whole
 // conversion succeeded.
 Status ConvertOne(const std::string& input, const std::optional<std::string>& output,
-                  char16_t decimal_separator, std::istream& in, std::ostream& out) {
+                  char16_t decimal_separator, std::istream& in, std::ostream& out,
+                  Lists& lists) {
   const bool from_standard_input = input == kStandardStream;
   const fs::path input_path = PathOf(input);
   const bool to_standard_output =
@@ -251,12 +259,14 @@ Status ConvertOne(const std::string& input, const std::optional<std::string>& ou
         .WithFile(input_name);
   }
 
-  RowList md2;
+  RowList& md2 = lists.md2;
+  RowList& md = lists.md;
+  md2.Clear();
+  md.Clear();
   const Status read =
       from_standard_input ? ReadStandardInput(in, md2) : ReadTextRows(input_path, md2);
   if (!read.ok()) return read;
 
-  RowList md;
   if (Status converted = ConvertMd2ToMd(md2, md, decimal_separator); !converted.ok()) {
     return converted.WithFile(input_name);
   }
@@ -286,11 +296,12 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
   }
 
   const char16_t separator = decimal_separator();
+  Lists lists;
   int exit_status = kExitConverted;
   for (const std::string& input : options.inputs) {
     Status done;
     try {
-      done = ConvertOne(input, options.output, separator, in, out);
+      done = ConvertOne(input, options.output, separator, in, out, lists);
     } catch (const std::exception& e) {
       done = Status::Error(e.what()).WithFile(input);
     }
