@@ -208,9 +208,8 @@ QWidget* NewControl(const ControlRow& row, QWidget* container) {
       MakeLabel(label, row.state & kTransparent);
       return label;
     }
-    case Kind::kListBox: {
+    case Kind::kListBox:
       return new md2conv::ListBox(container);
-    }
     case Kind::kFileDialog:
       break;
   }
