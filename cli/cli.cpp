@@ -2,8 +2,6 @@
 
 #include <exception>
 #include <filesystem>
-#include <ios>
-#include <istream>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -25,6 +23,8 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kProgram = "md2conv-cli";
 constexpr std::string_view kStandardStream = "-";
+// Standard input's descriptor, 0 on every system.
+constexpr int kStandardInput = 0;
 // How messages name the standard streams, which have no file name.
 constexpr std::string_view kStandardInputName = "(standard input)";
 constexpr std::string_view kStandardOutputName = "(standard output)";
@@ -185,44 +185,6 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, error);
 }
 
-// Parses all of `in` as a file is read: at most as many bytes as a file may
-// hold, and a read that fails is a failure, not the end of the input.
-Status ReadAll(std::istream& in, TextRowParser& parser) {
-  char buffer[kFileChunkBytes];
-  std::size_t total = 0;
-  try {
-    do {
-      in.read(buffer, sizeof buffer);
-      const auto got = static_cast<std::size_t>(in.gcount());
-      total += got;
-      if (total > kMaxFileBytes) return FileTooLarge();
-      parser.Take(std::string_view(buffer, got));
-    } while (in);
-  } catch (const std::ios::failure& failure) {
-    // A code of the stream's own says no more than that the read failed.
-    if (failure.code().category() == std::iostream_category()) {
-      return Status::Error("cannot read");
-    }
-    return Status::Error("cannot read: " + failure.code().message());
-  }
-  return Status::Ok();
-}
-
-Status ReadStandardInput(std::istream& in, RowList& rows) {
-  const std::string name(kStandardInputName);
-  // A failed read then throws, with the system's reason (see main).
-  const std::ios::iostate thrown = in.exceptions();
-  in.exceptions(std::ios::badbit);
-  TextRowParser parser(rows);
-  const Status read = ReadAll(in, parser);
-  in.exceptions(thrown);
-  if (!read.ok()) {
-    parser.Undo();
-    return read.WithFile(name);
-  }
-  return parser.Finish().WithFile(name);
-}
-
 Status WriteStandardOutput(std::ostream& out, const RowList& rows) {
   TextRowEncoder encoder(rows);
   for (std::string_view piece = encoder.Next(); !piece.empty() && out; piece = encoder.Next()) {
@@ -243,8 +205,7 @@ struct Lists {
 // Converts one INPUT to its output. Nothing is written unless the whole
 // conversion succeeded.
 Status ConvertOne(const std::string& input, const std::optional<std::string>& output,
-                  char16_t decimal_separator, std::istream& in, std::ostream& out,
-                  Lists& lists) {
+                  char16_t decimal_separator, std::ostream& out, Lists& lists) {
   const bool from_standard_input = input == kStandardStream;
   const fs::path input_path = PathOf(input);
   const bool to_standard_output =
@@ -263,9 +224,10 @@ Status ConvertOne(const std::string& input, const std::optional<std::string>& ou
   RowList& md = lists.md;
   md2.Clear();
   md.Clear();
-  const Status read =
-      from_standard_input ? ReadStandardInput(in, md2) : ReadTextRows(input_path, md2);
-  if (!read.ok()) return read;
+  const InputFile from = from_standard_input
+                             ? InputFile(OpenFile{kStandardInput, std::string(kStandardInputName)})
+                             : InputFile(input_path);
+  if (Status read = ReadTextRows(from, md2); !read.ok()) return read;
 
   if (Status converted = ConvertMd2ToMd(md2, md, decimal_separator); !converted.ok()) {
     return converted.WithFile(input_name);
@@ -275,8 +237,7 @@ Status ConvertOne(const std::string& input, const std::optional<std::string>& ou
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-           std::ostream& err) {
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Options options;
   if (const std::optional<std::string> wrong = ParseArguments(args, options)) {
     err << kProgram << ": " << *wrong << '\n'
@@ -301,7 +262,7 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
   for (const std::string& input : options.inputs) {
     Status done;
     try {
-      done = ConvertOne(input, options.output, separator, in, out, lists);
+      done = ConvertOne(input, options.output, separator, out, lists);
     } catch (const std::exception& e) {
       done = Status::Error(e.what()).WithFile(input);
     }

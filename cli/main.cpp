@@ -1,6 +1,7 @@
 // md2conv-cli: converts Gp3 2000 magic data files to Gp3 1.13 magic data
 // files from the command line. The work is done by RunCli; this entry only
-// hands it the arguments as UTF-8 and the standard streams in binary mode.
+// hands it the arguments as UTF-8 and the output streams, standard output in
+// binary mode.
 
 #include <iostream>
 #include <streambuf>
@@ -79,11 +80,11 @@ class ConsoleBuffer : public std::streambuf {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  // The standard streams then have buffers of their own, which report a
-  // failed read; those shared with C take it for the end of the input.
+  // Nothing here writes through C's streams, so the C++ ones need not keep
+  // in step with them.
   std::ios::sync_with_stdio(false);
   // Rows end with CR LF on standard output too; text mode would double the CR.
-  ::_setmode(::_fileno(stdin), _O_BINARY);
+  // (Standard input is read past the C runtime, whose mode does not matter.)
   ::_setmode(::_fileno(stdout), _O_BINARY);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));
@@ -91,22 +92,22 @@ int wmain(int argc, wchar_t** argv) {
   const HANDLE error_handle = ::GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
   if (error_handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(error_handle, &mode)) {
-    return md2conv::cli::RunCli(args, std::cin, std::cout, std::cerr);
+    return md2conv::cli::RunCli(args, std::cout, std::cerr);
   }
   ConsoleBuffer console(error_handle);
   std::ostream err(&console);
   err.setf(std::ios::unitbuf);
-  return md2conv::cli::RunCli(args, std::cin, std::cout, err);
+  return md2conv::cli::RunCli(args, std::cout, err);
 }
 
 #else
 
 int main(int argc, char** argv) {
-  // The standard streams then have buffers of their own, which report a
-  // failed read; those shared with C take it for the end of the input.
+  // Nothing here writes through C's streams, so the C++ ones need not keep
+  // in step with them.
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return md2conv::cli::RunCli(args, std::cin, std::cout, std::cerr);
+  return md2conv::cli::RunCli(args, std::cout, std::cerr);
 }
 
 #endif

@@ -3,26 +3,42 @@
 
 #include "documents/file_io.h"
 
+#include <utility>
+
 namespace md2conv {
 
-Status ReadFileBytes(const std::filesystem::path& path, std::string& bytes) {
-  class Collect : public ByteSink {
+std::string InputName(const InputFile& input) {
+  if (const auto* open = std::get_if<OpenFile>(&input)) return open->name;
+  return PathText(std::get<std::filesystem::path>(input));
+}
+
+Status ReadFileBytes(const InputFile& input, std::string& bytes) {
+  class Collect final : public ByteSink {
    public:
     void Expect(std::size_t size) override { content.reserve(size); }
     void Take(std::string_view piece) override { content.append(piece); }
     std::string content;
   } collect;
-  const Status read = ReadFileChunks(path, collect);
+  const Status read = ReadFileChunks(input, collect);
   if (read.ok()) bytes = std::move(collect.content);
   return read;
 }
 
 Status ReplaceFileBytes(const std::filesystem::path& path, std::string_view bytes) {
-  return ReplaceFileChunks(path, [bytes, given = false]() mutable {
-    if (given) return std::string_view();
-    given = true;
-    return bytes;
-  });
+  class Whole final : public ByteSource {
+   public:
+    explicit Whole(std::string_view bytes) : bytes_(bytes) {}
+    std::string_view Next() override { return std::exchange(bytes_, std::string_view()); }
+
+   private:
+    std::string_view bytes_;
+  } whole(bytes);
+  return ReplaceFileChunks(path, whole);
+}
+
+std::string PathText(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
 }
 
 }  // namespace md2conv

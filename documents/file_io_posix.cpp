@@ -54,9 +54,9 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-// Writes every piece `next` gives. Gives the system's error, if any.
-int WriteChunks(int fd, const ByteSource& next) {
-  for (std::string_view piece = next(); !piece.empty(); piece = next()) {
+// Writes every piece `source` gives. Gives the system's error, if any.
+int WriteChunks(int fd, ByteSource& source) {
+  for (std::string_view piece = source.Next(); !piece.empty(); piece = source.Next()) {
     if (const int error = WriteAll(fd, piece)) return error;
   }
   return 0;
@@ -75,21 +75,18 @@ fs::path FollowLinks(fs::path path) {
   return path;
 }
 
-Status WriteInPlace(const fs::path& path, const ByteSource& next) {
+Status WriteInPlace(const fs::path& path, ByteSource& source) {
   FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
   if (fd.get() < 0) return SystemError("cannot open for writing", errno);
-  if (const int error = WriteChunks(fd.get(), next)) return SystemError("cannot write", error);
+  if (const int error = WriteChunks(fd.get(), source)) return SystemError("cannot write", error);
   if (const int error = fd.Close()) return SystemError("cannot write", error);
   return Status::Ok();
 }
 
-}  // namespace
-
-Status ReadFileChunks(const fs::path& path, ByteSink& sink) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return SystemError("cannot open for reading", errno);
+// Reads the open file `fd` to its end into `sink`.
+Status ReadChunks(int fd, ByteSink& sink) {
   struct stat info {};
-  if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     return SystemError("cannot read", EISDIR);
   }
   if (S_ISREG(info.st_mode) && info.st_size > 0) {
@@ -99,7 +96,7 @@ Status ReadFileChunks(const fs::path& path, ByteSink& sink) {
   char buffer[kFileChunkBytes];
   std::size_t total = 0;
   for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
       return SystemError("cannot read", errno);
@@ -112,7 +109,16 @@ Status ReadFileChunks(const fs::path& path, ByteSink& sink) {
   return Status::Ok();
 }
 
-Status ReplaceFileChunks(const fs::path& requested, const ByteSource& next) {
+}  // namespace
+
+Status ReadFileChunks(const InputFile& input, ByteSink& sink) {
+  if (const auto* open = std::get_if<OpenFile>(&input)) return ReadChunks(open->descriptor, sink);
+  FileDescriptor fd(::open(std::get<fs::path>(input).c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return SystemError("cannot open for reading", errno);
+  return ReadChunks(fd.get(), sink);
+}
+
+Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   const fs::path path = FollowLinks(requested);
   struct stat existing {};
   const bool exists = ::stat(path.c_str(), &existing) == 0;
@@ -120,7 +126,7 @@ Status ReplaceFileChunks(const fs::path& requested, const ByteSource& next) {
   // replace, and renaming over the last of them would turn it into a file.
   if (!exists && errno == ELOOP) return SystemError("cannot open for writing", ELOOP);
   if (exists && S_ISDIR(existing.st_mode)) return SystemError("cannot write", EISDIR);
-  if (exists && !S_ISREG(existing.st_mode)) return WriteInPlace(path, next);
+  if (exists && !S_ISREG(existing.st_mode)) return WriteInPlace(path, source);
 
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   std::random_device seed;
@@ -151,7 +157,7 @@ Status ReplaceFileChunks(const fs::path& requested, const ByteSource& next) {
   if (raw_fd < 0) return SystemError("cannot create a file beside it", errno);
   FileDescriptor fd(raw_fd);
   // The aside file goes again on every way out but success, also when
-  // `next` throws.
+  // `source` throws.
   struct RemoveAside {
     const fs::path& path;
     bool keep = false;
@@ -169,7 +175,7 @@ Status ReplaceFileChunks(const fs::path& requested, const ByteSource& next) {
   if (exists && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
     return SystemError("cannot copy the file's permissions", errno);
   }
-  if (const int error = WriteChunks(fd.get(), next)) return SystemError("cannot write", error);
+  if (const int error = WriteChunks(fd.get(), source)) return SystemError("cannot write", error);
   if (::fsync(fd.get()) != 0) return SystemError("cannot write", errno);
   if (const int error = fd.Close()) return SystemError("cannot write", error);
   if (::rename(aside.c_str(), path.c_str()) != 0) {

@@ -2,6 +2,7 @@
 // (file_io.h). File names go to the system as wide strings: on Windows
 // std::filesystem::path holds wchar_t, so path.c_str() is what *W functions take.
 
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -87,9 +88,9 @@ DWORD WriteAll(HANDLE handle, std::string_view bytes) {
   return 0;
 }
 
-// Writes every piece `next` gives. Gives the system's error, if any.
-DWORD WriteChunks(HANDLE handle, const ByteSource& next) {
-  for (std::string_view piece = next(); !piece.empty(); piece = next()) {
+// Writes every piece `source` gives. Gives the system's error, if any.
+DWORD WriteChunks(HANDLE handle, ByteSource& source) {
+  for (std::string_view piece = source.Next(); !piece.empty(); piece = source.Next()) {
     if (const DWORD error = WriteAll(handle, piece)) return error;
   }
   return 0;
@@ -131,29 +132,21 @@ Target Inspect(const fs::path& path, fs::path& final_path) {
 
 // Devices such as "NUL" or "CON" cannot be replaced; they take the bytes as
 // they are.
-Status WriteInPlace(const fs::path& path, const ByteSource& next) {
+Status WriteInPlace(const fs::path& path, ByteSource& source) {
   FileHandle handle(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.valid()) return SystemError("cannot open for writing", ::GetLastError());
-  if (const DWORD error = WriteChunks(handle.get(), next)) {
+  if (const DWORD error = WriteChunks(handle.get(), source)) {
     return SystemError("cannot write", error);
   }
   if (const DWORD error = handle.Close()) return SystemError("cannot write", error);
   return Status::Ok();
 }
 
-}  // namespace
-
-Status ReadFileChunks(const fs::path& path, ByteSink& sink) {
-  FileHandle handle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle.valid()) {
-    const DWORD error = ::GetLastError();
-    if (IsFolder(path)) return FolderError("cannot read");
-    return SystemError("cannot open for reading", error);
-  }
+// Reads the open file `handle` to its end into `sink`.
+Status ReadChunks(HANDLE handle, ByteSink& sink) {
   LARGE_INTEGER size{};
-  if (::GetFileType(handle.get()) == FILE_TYPE_DISK && ::GetFileSizeEx(handle.get(), &size) &&
+  if (::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileSizeEx(handle, &size) &&
       size.QuadPart > 0) {
     if (static_cast<unsigned long long>(size.QuadPart) > kMaxFileBytes) return FileTooLarge();
     sink.Expect(static_cast<std::size_t>(size.QuadPart));
@@ -162,7 +155,7 @@ Status ReadFileChunks(const fs::path& path, ByteSink& sink) {
   std::size_t total = 0;
   for (;;) {
     DWORD got = 0;
-    if (!::ReadFile(handle.get(), buffer, sizeof buffer, &got, nullptr)) {
+    if (!::ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_BROKEN_PIPE) break;  // the writing end of a pipe has closed
       return SystemError("cannot read", error);
@@ -175,13 +168,34 @@ Status ReadFileChunks(const fs::path& path, ByteSink& sink) {
   return Status::Ok();
 }
 
-Status ReplaceFileChunks(const fs::path& requested, const ByteSource& next) {
+}  // namespace
+
+Status ReadFileChunks(const InputFile& input, ByteSink& sink) {
+  if (const auto* open = std::get_if<OpenFile>(&input)) {
+    // The C runtime's descriptor stands for a handle of the system's, which
+    // stays the runtime's to close.
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(open->descriptor));
+    if (handle == INVALID_HANDLE_VALUE) return SystemError("cannot read", ERROR_INVALID_HANDLE);
+    return ReadChunks(handle, sink);
+  }
+  const fs::path& path = std::get<fs::path>(input);
+  FileHandle handle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle.valid()) {
+    const DWORD error = ::GetLastError();
+    if (IsFolder(path)) return FolderError("cannot read");
+    return SystemError("cannot open for reading", error);
+  }
+  return ReadChunks(handle.get(), sink);
+}
+
+Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   fs::path path;
   switch (Inspect(requested, path)) {
     case Target::kFolder:
       return FolderError("cannot write");
     case Target::kDevice:
-      return WriteInPlace(requested, next);
+      return WriteInPlace(requested, source);
     case Target::kReadOnlyFile:
       // Windows refuses to rename over a read-only file; saying so before
       // anything is written keeps the folder clean, under Wine as well.
@@ -224,7 +238,7 @@ Status ReplaceFileChunks(const fs::path& requested, const ByteSource& next) {
     return SystemError("cannot create a file beside it", error);
   FileHandle handle(raw_handle);
   // The aside file goes again on every way out but success, also when
-  // `next` throws; it is closed first, as Windows deletes no open file.
+  // `source` throws; it is closed first, as Windows deletes no open file.
   struct RemoveAside {
     FileHandle& handle;
     const fs::path& path;
@@ -236,7 +250,7 @@ Status ReplaceFileChunks(const fs::path& requested, const ByteSource& next) {
     }
   } remove_aside{handle, aside};
 
-  if (const DWORD failure = WriteChunks(handle.get(), next)) {
+  if (const DWORD failure = WriteChunks(handle.get(), source)) {
     return SystemError("cannot write", failure);
   }
   if (!::FlushFileBuffers(handle.get())) return SystemError("cannot write", ::GetLastError());

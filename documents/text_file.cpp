@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "documents/code_page.h"
-#include "documents/file_io.h"
 
 namespace md2conv {
 namespace {
@@ -176,30 +175,19 @@ std::string_view TextRowEncoder::Next() {
   return std::string_view(buffer_.data(), static_cast<std::size_t>(out - buffer_.data()));
 }
 
-Status ReadTextRows(const std::filesystem::path& path, RowList& rows) {
-  class Parse : public ByteSink {
-   public:
-    explicit Parse(RowList& rows) : parser(rows) {}
-    void Expect(std::size_t size) override { parser.Expect(size); }
-    void Take(std::string_view bytes) override { parser.Take(bytes); }
-    TextRowParser parser;
-  } parse(rows);
-  const Status read = ReadFileChunks(path, parse);
+Status ReadTextRows(const InputFile& input, RowList& rows) {
+  TextRowParser parser(rows);
+  const Status read = ReadFileChunks(input, parser);
   if (!read.ok()) {
-    parse.parser.Undo();
-    return read.WithFile(PathText(path));
+    parser.Undo();
+    return read.WithFile(InputName(input));
   }
-  return parse.parser.Finish().WithFile(PathText(path));
+  return parser.Finish().WithFile(InputName(input));
 }
 
 Status WriteTextRows(const std::filesystem::path& path, const RowList& rows) {
   TextRowEncoder encoder(rows);
-  return ReplaceFileChunks(path, [&encoder] { return encoder.Next(); }).WithFile(PathText(path));
-}
-
-std::string PathText(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
+  return ReplaceFileChunks(path, encoder).WithFile(PathText(path));
 }
 
 }  // namespace md2conv

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "documents/file_io.h"
 #include "documents/row_list.h"
 #include "documents/status.h"
 
@@ -22,8 +23,9 @@ Status ParseTextRows(std::string_view bytes, RowList& rows);
 // The same for bytes that come in pieces, such as a file read a chunk at a
 // time: however the bytes are cut, the rows are those of the whole. A line
 // may go on over several pieces, and a CR that ends one piece makes an LF
-// that starts the next part of the same line end.
-class TextRowParser {
+// that starts the next part of the same line end. As the sink of a file read
+// (file_io.h) it parses the file as it comes.
+class TextRowParser final : public ByteSink {
  public:
   // Appends to `rows`, after the rows it holds.
   explicit TextRowParser(RowList& rows) : rows_(rows), first_row_(rows.Count()) {}
@@ -32,11 +34,11 @@ class TextRowParser {
 
   // Makes room in the list for the rows of `bytes` bytes still to come, when
   // their number is known before they come. Changes no row.
-  void Expect(std::size_t bytes);
+  void Expect(std::size_t bytes) override;
 
   // Parses the next piece. Once a line does not fit into the list, the bytes
   // after it are passed over.
-  void Take(std::string_view bytes);
+  void Take(std::string_view bytes) override;
 
   // Ends the input: a last line without a line end becomes a row as well.
   // Fails with the line number when a line did not fit into the list (more
@@ -64,8 +66,9 @@ std::string FormatTextRows(const RowList& rows);
 
 // The same bytes a piece at a time, made in one buffer of at most
 // `piece_bytes` bytes, so that writing a large list needs no copy of all its
-// bytes.
-class TextRowEncoder {
+// bytes. As the source of a file write (file_io.h) it encodes the file as it
+// goes out.
+class TextRowEncoder final : public ByteSource {
  public:
   static constexpr std::size_t kPieceBytes = std::size_t{1} << 16;
 
@@ -74,7 +77,7 @@ class TextRowEncoder {
 
   // The next bytes, from 1 to `piece_bytes` of them, or none once all have
   // been given. They stay valid until the next call.
-  std::string_view Next();
+  std::string_view Next() override;
 
  private:
   const RowList& rows_;
@@ -83,11 +86,13 @@ class TextRowEncoder {
   std::size_t done_ = 0;  // its characters given so far, then its CR and LF
 };
 
-// Reads the file at `path` and appends a row for each of its lines to `rows`.
-// Fails when the file cannot be opened or read (with the system's reason) or
-// has more than 32,767 lines; a read that fails, even part-way through the
-// file, appends nothing.
-Status ReadTextRows(const std::filesystem::path& path, RowList& rows);
+// Reads `input` (a file by its path, or one already open such as standard
+// input, as ReadFileChunks takes it, with the same preconditions) and appends
+// a row for each of its lines to `rows`. Fails, naming the input by
+// InputName, when it cannot be opened or read (with the system's reason), is
+// larger than kMaxFileBytes or has more than 32,767 lines; a read that fails,
+// even part-way through the file, appends nothing.
+Status ReadTextRows(const InputFile& input, RowList& rows);
 
 // Writes `rows` as the file at `path`, creating or replacing it without a
 // question. An existing regular file is replaced atomically: on any failure
@@ -95,9 +100,6 @@ Status ReadTextRows(const std::filesystem::path& path, RowList& rows);
 // keeps pointing to the file, which is replaced. A target that is not a
 // regular file (a device, a FIFO) is written in place.
 Status WriteTextRows(const std::filesystem::path& path, const RowList& rows);
-
-// `path` as UTF-8 text, for messages.
-std::string PathText(const std::filesystem::path& path);
 
 }  // namespace md2conv
 
