@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/run_program.h"
-#include "documents/test_support.h"
 #include "md2conv_version.h"
+#include "testing/run_program.h"
+#include "testing/test_support.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -29,19 +29,14 @@
 #endif
 #include <windows.h>
 #else
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
 #include <functional>
-#include <random>
 
-#include "documents/test_process.h"
+#include "testing/test_process.h"
 #endif
 
 namespace md2conv {
@@ -56,8 +51,11 @@ using ::testing::Matcher;
 using ::testing::Not;
 using ::testing::StartsWith;
 using testing::FileBytes;
-using testing::PutFile;
+using testing::FolderSnapshot;
+using testing::Garbage;
+using testing::Lines;
 using testing::ProgramResult;
+using testing::PutFile;
 using testing::RunProgram;
 using testing::TempFolder;
 
@@ -104,25 +102,6 @@ std::string FirstLines(const std::string& bytes, int count) {
   return bytes.substr(0, end);
 }
 
-std::string Lines(int count) {
-  std::string bytes;
-  for (int i = 0; i < count; ++i) bytes += "1\r\n";
-  return bytes;
-}
-
-// Every byte value, an escape sequence that would clear a terminal, then
-// random bytes; line 3 starts with two control characters.
-std::string Garbage() {
-  std::string bytes;
-  for (int byte = 0; byte < 256; ++byte) {
-    if (byte != '\r' && byte != '\n') bytes.push_back(static_cast<char>(byte));
-  }
-  bytes += "\r\n\x1B[2J\x07\r\n\x01\x02\x1B\xFF\xFE\r\n";
-  std::mt19937 random(7);
-  for (int i = 0; i < 4096; ++i) bytes.push_back(static_cast<char>(random() & 0xFF));
-  return bytes;
-}
-
 // What stands in the case's folder before the run.
 struct Entry {
   enum Kind { kFile, kFolder, kSymlink, kHardLink };
@@ -159,10 +138,6 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 fs::path Utf8Path(const std::string& name) {
   return fs::path(std::u8string(name.begin(), name.end()));
 }
-std::string Utf8Name(const fs::path& path) {
-  const std::u8string name = path.generic_u8string();
-  return std::string(name.begin(), name.end());
-}
 
 void Create(const fs::path& folder, const Entry& entry) {
   const fs::path path = folder / Utf8Path(entry.name);
@@ -173,22 +148,6 @@ void Create(const fs::path& folder, const Entry& entry) {
     case Entry::kSymlink: fs::create_symlink(entry.bytes, path); break;
     case Entry::kHardLink: fs::create_hard_link(folder / entry.bytes, path); break;
   }
-}
-
-// Every entry below `folder`: a file's bytes, "<folder>", or "-> target".
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = Utf8Name(fs::relative(entry.path(), folder));
-    if (entry.is_symlink()) {
-      entries[name] = "-> " + fs::read_symlink(entry.path()).generic_string();
-    } else if (entry.is_directory()) {
-      entries[name] = "<folder>";
-    } else {
-      entries[name] = FileBytes(entry.path());
-    }
-  }
-  return entries;
 }
 
 // Messages are text, and text on Windows ends its lines with CR LF; the
@@ -261,7 +220,7 @@ TEST_P(Md2convCli, Runs) {
   const Case& c = GetParam();
   TempFolder folder;
   for (const Entry& entry : c.entries) Create(folder.path(), entry);
-  std::map<std::string, std::string> expected = Snapshot(folder.path());
+  std::map<std::string, std::string> expected = FolderSnapshot(folder.path());
   for (const auto& [name, bytes] : c.written) expected[name] = bytes;
 
   const std::optional<std::vector<std::string>> args = WithFolder(c.args, folder.path());
@@ -274,7 +233,7 @@ TEST_P(Md2convCli, Runs) {
   EXPECT_EQ(result.exit_status, c.exit_status);
   EXPECT_THAT(result.out, c.out);
   EXPECT_THAT(result.err, c.err);
-  EXPECT_EQ(Snapshot(folder.path()), expected);
+  EXPECT_EQ(FolderSnapshot(folder.path()), expected);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
@@ -431,7 +390,7 @@ std::string RunInFaultyProcess(const fs::path& folder, const std::vector<std::st
                          result.err;
     if (list_folder) {
       report += " |";
-      for (const auto& [name, bytes] : Snapshot(folder)) {
+      for (const auto& [name, bytes] : FolderSnapshot(folder)) {
         report += " " + name + (bytes.size() < 16 ? "=" + bytes : "");
       }
     }
@@ -460,20 +419,20 @@ TEST(Md2convCliFaults, UnreadableInput) {
   PutFile(folder / "locked.md2", Md2());
   PutFile(folder / "locked.md", "old\r\n");
   ::chmod((folder / "locked.md2").c_str(), 0);
-  const std::map<std::string, std::string> before = Snapshot(folder.path());
+  const std::map<std::string, std::string> before = FolderSnapshot(folder.path());
   const TempFolder bin;
   const std::string report = RunInFaultyProcess(folder.path(), {"locked.md2"}, Unprivileged,
                                                 false, CommandEveryoneCanRun(bin));
   if (report.starts_with("skip: ")) GTEST_SKIP() << report;
   EXPECT_EQ(report, "1 |  | md2conv-cli: locked.md2: cannot open for reading: Permission denied\n");
-  EXPECT_EQ(Snapshot(folder.path()), before);
+  EXPECT_EQ(FolderSnapshot(folder.path()), before);
 }
 
 TEST(Md2convCliFaults, ReadOnlyFolder) {
   TempFolder folder;
   PutFile(folder / "track.md2", Md2());
   PutFile(folder / "track.md", "old\r\n");
-  const std::map<std::string, std::string> before = Snapshot(folder.path());
+  const std::map<std::string, std::string> before = FolderSnapshot(folder.path());
   const TempFolder bin;
   const std::vector<std::string> command = CommandEveryoneCanRun(bin);
   ::chmod(folder.path().c_str(), 0555);
@@ -483,26 +442,13 @@ TEST(Md2convCliFaults, ReadOnlyFolder) {
   if (report.starts_with("skip: ")) GTEST_SKIP() << report;
   EXPECT_EQ(report,
             "1 |  | md2conv-cli: track.md: cannot create a file beside it: Permission denied\n");
-  EXPECT_EQ(Snapshot(folder.path()), before);
+  EXPECT_EQ(FolderSnapshot(folder.path()), before);
 }
 
 TEST(Md2convCliFaults, FullDisk) {
   TempFolder folder;
-  const auto small_full_disk = [&]() -> std::string {
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("md2conv-test", folder.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
-      return std::string("cannot mount a small file system (needs root): ") +
-             std::strerror(errno);
-    }
-    PutFile(folder / "track.md2", Md2());
-    PutFile(folder / "track.md", "old\r\n");
-    const int filler = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
-    const std::string block(4096, 'f');
-    while (::write(filler, block.data(), block.size()) > 0) {
-    }
-    ::close(filler);
-    return "";
+  const auto small_full_disk = [&] {
+    return testing::MountFullDisk(folder.path(), {{"track.md2", Md2()}, {"track.md", "old\r\n"}});
   };
   const std::string report =
       RunInFaultyProcess(folder.path(), {"track.md2"}, small_full_disk, /*list_folder=*/true);
@@ -516,7 +462,7 @@ TEST(Md2convCliFaults, WriteCutShort) {
   TempFolder folder;
   PutFile(folder / "track.md2", Md2());
   PutFile(folder / "track.md", "old\r\n");
-  const std::map<std::string, std::string> before = Snapshot(folder.path());
+  const std::map<std::string, std::string> before = FolderSnapshot(folder.path());
   const auto limit_file_sizes = [] {
     std::signal(SIGXFSZ, SIG_IGN);  // kept by md2conv-cli: the write fails with EFBIG
     const rlimit limit{1024, 1024};
@@ -524,7 +470,7 @@ TEST(Md2convCliFaults, WriteCutShort) {
   };
   const std::string report = RunInFaultyProcess(folder.path(), {"track.md2"}, limit_file_sizes);
   EXPECT_EQ(report, "1 |  | md2conv-cli: track.md: cannot write: File too large\n");
-  EXPECT_EQ(Snapshot(folder.path()), before);
+  EXPECT_EQ(FolderSnapshot(folder.path()), before);
 }
 
 TEST(Md2convCliFaults, StandardOutputOnAFullDevice) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "documents/md_row.h"
-#include "documents/test_support.h"
 #include "documents/text_file.h"
+#include "testing/test_support.h"
 
 namespace md2conv {
 namespace {

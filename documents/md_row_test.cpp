@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "documents/test_support.h"
+#include "testing/test_support.h"
 
 namespace md2conv {
 namespace {

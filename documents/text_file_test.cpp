@@ -21,9 +21,9 @@
 
 #include "documents/code_page.h"
 #include "documents/conversion.h"
-#include "documents/test_support.h"
+#include "testing/test_support.h"
 #ifndef _WIN32
-#include "documents/test_process.h"
+#include "testing/test_process.h"
 #endif
 
 namespace md2conv {

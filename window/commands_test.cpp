@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "documents/test_support.h"
+#include "testing/test_support.h"
 #include "window/common_dialog.h"
 #include "window/form2.h"
 #include "window/list_box.h"

@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "documents/md_row.h"
-#include "documents/test_support.h"
+#include "testing/test_support.h"
 #include "window/form2.h"
 #include "window/form2_test_access.h"
 #include "window/list_box.h"

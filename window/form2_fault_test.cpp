@@ -19,7 +19,8 @@
 
 #include "documents/conversion.h"
 #include "documents/number_text.h"
-#include "documents/test_support.h"
+#include "testing/test_process.h"
+#include "testing/test_support.h"
 #include "window/form2.h"
 #include "window/scripted_dialogs.h"
 #include "window/window_test_support.h"
@@ -27,6 +28,9 @@
 using md2conv::RowList;
 using md2conv::testing::FileBytes;
 using md2conv::testing::Fixture;
+using md2conv::testing::FolderSnapshot;
+using md2conv::testing::Garbage;
+using md2conv::testing::Lines;
 using md2conv::testing::PutFile;
 using md2conv::testing::TempFolder;
 using window_testing::Q;
@@ -36,42 +40,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
 // Runs `action` with the rights of an unprivileged user when the test runs as
 // root, who passes every file permission; only the effective ids change, so
 // root's rights come back afterwards.
 void AsUnprivileged(const std::function<void()>& action) {
   const bool root = ::geteuid() == 0;
-  if (root && (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0)) {
+  if (root && (::setegid(md2conv::testing::kUnprivilegedId) != 0 ||
+               ::seteuid(md2conv::testing::kUnprivilegedId) != 0)) {
     QFAIL("cannot take the rights of an unprivileged user");
   }
   action();
   if (root && (::seteuid(0) != 0 || ::setegid(0) != 0)) QFAIL("cannot take root's rights back");
-}
-
-// Every entry below `folder` and its bytes ("<folder>" for a folder).
-std::map<std::string, std::string> Entries(const fs::path& folder) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    entries[fs::relative(entry.path(), folder).string()] =
-        entry.is_directory() ? "<folder>" : FileBytes(entry.path());
-  }
-  return entries;
-}
-
-std::string Garbage() {
-  std::string bytes;
-  for (int byte = 0; byte < 256; ++byte) {
-    if (byte != '\r' && byte != '\n') bytes.push_back(static_cast<char>(byte));
-  }
-  return bytes + "\r\n\x1B[2J\x07\r\n\x01\x02\x1B\xFF\xFE\r\n";
-}
-
-std::string Lines(int count) {
-  std::string bytes;
-  for (int i = 0; i < count; ++i) bytes += "1\r\n";
-  return bytes;
 }
 
 // A window on screen whose file dialogs answer from a script.
@@ -146,7 +125,7 @@ void Form2FaultTest::LoadFaults() {
   Window window;
   Form2& form = window.form;
   if (expanded) form.Command7->click();
-  const std::map<std::string, std::string> files = Entries(folder.path());
+  const std::map<std::string, std::string> files = FolderSnapshot(folder.path());
   const QStringList before = Snapshot(form);
 
   window.dialogs.QueueOpen(Q(input));
@@ -161,7 +140,7 @@ void Form2FaultTest::LoadFaults() {
                         fault != "unreadable";
   if (!readable) {
     QCOMPARE(Snapshot(form), before);  // a Load that cannot read changes nothing
-    QCOMPARE(Entries(folder.path()), files);
+    QCOMPARE(FolderSnapshot(folder.path()), files);
   } else {
     QCOMPARE(form.Md2Rows(), lines);
     RowList converted;
@@ -172,7 +151,7 @@ void Form2FaultTest::LoadFaults() {
       QCOMPARE(form.MdRows(), converted);
     }
     // input.md holds its old bytes, or exactly the rows converted and saved.
-    std::map<std::string, std::string> now = Entries(folder.path());
+    std::map<std::string, std::string> now = FolderSnapshot(folder.path());
     if (now.at("input.md") != "old\r\n") {
       QCOMPARE(now.at("input.md"), md2conv::FormatTextRows(form.MdRows()));
       now["input.md"] = "old\r\n";
@@ -210,7 +189,7 @@ void Form2FaultTest::SaveFaults() {
   form.Command1->click();
   form.Command2->click();
   const QStringList before = Snapshot(form);
-  const std::map<std::string, std::string> files = Entries(folder.path());
+  const std::map<std::string, std::string> files = FolderSnapshot(folder.path());
 
   if (fault == "read-only folder") {
     window.dialogs.QueueSave(Q(folder / "read-only" / "track.md"));
@@ -240,7 +219,7 @@ void Form2FaultTest::SaveFaults() {
   }
 
   QCOMPARE(Snapshot(form), before);  // a Save that cannot write changes nothing
-  QCOMPARE(Entries(folder.path()), files);
+  QCOMPARE(FolderSnapshot(folder.path()), files);
   QVERIFY(form.Command3->isEnabled());
   ScriptedDialogs dialogs;
   form.SetDialogBackend(&dialogs);

@@ -33,15 +33,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,11 +51,16 @@
 #include "documents/number_text.h"
 #include "documents/row_list.h"
 #include "documents/text_file.h"
+#include "testing/test_support.h"
 #include "window/form2.h"
 #include "window/list_box.h"
 #include "window/scripted_dialogs.h"
 
 using md2conv::RowList;
+using md2conv::testing::FileBytes;
+using md2conv::testing::Fixture;
+using md2conv::testing::PutFile;
+using md2conv::testing::TempFolder;
 namespace fs = std::filesystem;
 
 namespace {
@@ -70,15 +72,6 @@ int EnvironmentNumber(const char* name, int fallback) {
   bool ok = false;
   const int value = qEnvironmentVariableIntValue(name, &ok);
   return ok ? value : fallback;
-}
-
-std::string FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void PutFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 QString PathString(const fs::path& path) { return QString::fromStdString(path.string()); }
@@ -357,7 +350,7 @@ class Sequence {
   // The input files every sequence's folder holds.
   static const std::map<std::string, std::string>& Inputs() {
     static const std::map<std::string, std::string> inputs = [] {
-      const std::string good = FileBytes(fs::path(MD2CONV_FIXTURES) / "track.md2");
+      const std::string good = FileBytes(Fixture("track.md2"));
       // Line 6 starts with letters: the conversion stops at MD position 5.
       std::string stops = good;
       std::size_t line6 = 0;
@@ -410,9 +403,8 @@ void Form2ModelTest::RandomSequencesKeepTheInvariants() {
   int saves = 0;
   int edits = 0;
   for (int i = 0; i < sequences; ++i) {
-    QTemporaryDir temporary;
-    QVERIFY(temporary.isValid());
-    const fs::path folder = temporary.path().toStdString();
+    const TempFolder temporary;
+    const fs::path& folder = temporary.path();
     for (const auto& [name, bytes] : Sequence::Inputs()) PutFile(folder / name, bytes);
     fs::create_directory(folder / "a folder");
 

@@ -1,13 +1,15 @@
-#ifndef MD2CONV_DOCUMENTS_TEST_SUPPORT_H_
-#define MD2CONV_DOCUMENTS_TEST_SUPPORT_H_
+#ifndef MD2CONV_TESTING_TEST_SUPPORT_H_
+#define MD2CONV_TESTING_TEST_SUPPORT_H_
 
-// Small helpers shared by the core's tests.
+// Helpers that the tests of every folder share: row lists, files and
+// folders, and inputs that break things. Nothing of it is part of a program.
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <string_view>
@@ -38,6 +40,47 @@ inline std::string FileBytes(const std::filesystem::path& path) {
 inline void PutFile(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// `count` lines of "1", each ended by CR LF.
+inline std::string Lines(int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += "1\r\n";
+  return bytes;
+}
+
+// Every byte value, an escape sequence that would clear a terminal, then
+// random bytes (the same each time); line 3 starts with two control
+// characters, where a conversion wants its first number.
+inline std::string Garbage() {
+  std::string bytes;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte != '\r' && byte != '\n') bytes.push_back(static_cast<char>(byte));
+  }
+  bytes += "\r\n\x1B[2J\x07\r\n\x01\x02\x1B\xFF\xFE\r\n";
+  std::mt19937 random(7);
+  for (int i = 0; i < 4096; ++i) bytes.push_back(static_cast<char>(random() & 0xFF));
+  return bytes;
+}
+
+// Every entry below `folder` by its name relative to it (UTF-8, with "/"):
+// a file's bytes, "<folder>", or "-> target" for a symbolic link. Two
+// snapshots are equal when nothing in the folder changed.
+inline std::map<std::string, std::string> FolderSnapshot(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::u8string relative =
+        std::filesystem::relative(entry.path(), folder).generic_u8string();
+    const std::string name(relative.begin(), relative.end());
+    if (entry.is_symlink()) {
+      entries[name] = "-> " + std::filesystem::read_symlink(entry.path()).generic_string();
+    } else if (entry.is_directory()) {
+      entries[name] = "<folder>";
+    } else {
+      entries[name] = FileBytes(entry.path());
+    }
+  }
+  return entries;
 }
 
 inline std::filesystem::path Fixture(std::string_view name) {
@@ -83,4 +126,4 @@ class TempFolder {
 
 }  // namespace md2conv::testing
 
-#endif  // MD2CONV_DOCUMENTS_TEST_SUPPORT_H_
+#endif  // MD2CONV_TESTING_TEST_SUPPORT_H_

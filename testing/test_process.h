@@ -1,19 +1,28 @@
-#ifndef MD2CONV_DOCUMENTS_TEST_PROCESS_H_
-#define MD2CONV_DOCUMENTS_TEST_PROCESS_H_
+#ifndef MD2CONV_TESTING_TEST_PROCESS_H_
+#define MD2CONV_TESTING_TEST_PROCESS_H_
 
 // Test helpers for faults that only a whole process can bring about: another
 // user's rights, a mount of its own, a limit on file sizes. The fault is made
 // in a child process, which reports back in a line of text, so the test
 // process itself keeps its rights, mounts and limits. POSIX only.
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
+
+#include "testing/test_support.h"
 
 namespace md2conv::testing {
 
@@ -69,6 +78,29 @@ inline std::string BecomeUnprivileged() {
   return "";
 }
 
+// In a child process: mounts a small file system over `folder`, seen by this
+// process alone, puts `files` (names and bytes) into it, then fills it up, so
+// that the next write finds the disk full. Gives an empty text on success,
+// else the reason (the mount needs root).
+inline std::string MountFullDisk(
+    const std::filesystem::path& folder,
+    std::initializer_list<std::pair<std::string_view, std::string_view>> files) {
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("md2conv-test", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    return std::string("cannot mount a small file system (needs root): ") + std::strerror(errno);
+  }
+  for (const auto& [name, bytes] : files) PutFile(folder / name, bytes);
+  const int filler = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+  const std::string block(4096, 'f');
+  while (::write(filler, block.data(), block.size()) > 0) {
+  }
+  const int full = errno;
+  ::close(filler);
+  if (full != ENOSPC) return std::string("cannot fill the disk: ") + std::strerror(full);
+  return "";
+}
+
 }  // namespace md2conv::testing
 
-#endif  // MD2CONV_DOCUMENTS_TEST_PROCESS_H_
+#endif  // MD2CONV_TESTING_TEST_PROCESS_H_

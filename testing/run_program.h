@@ -1,9 +1,9 @@
-#ifndef MD2CONV_CLI_RUN_PROGRAM_H_
-#define MD2CONV_CLI_RUN_PROGRAM_H_
+#ifndef MD2CONV_TESTING_RUN_PROGRAM_H_
+#define MD2CONV_TESTING_RUN_PROGRAM_H_
 
-// Runs a program as a separate process, for the tests of the built
-// md2conv-cli. The one place that starts processes: a build for another
-// system swaps the .cpp behind this header.
+// Runs a program as a separate process, for tests of a built program. The
+// one place that starts processes: a build for another system swaps the .cpp
+// behind this header.
 
 #include <filesystem>
 #include <string>
@@ -26,4 +26,4 @@ ProgramResult RunProgram(const std::vector<std::string>& command,
 
 }  // namespace md2conv::testing
 
-#endif  // MD2CONV_CLI_RUN_PROGRAM_H_
+#endif  // MD2CONV_TESTING_RUN_PROGRAM_H_

@@ -1,4 +1,4 @@
-#include "cli/run_program.h"
+#include "testing/run_program.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
