@@ -11,6 +11,9 @@ namespace {
 
 using testing::FileBytes;
 using testing::Fixture;
+using testing::Garbage;
+using testing::PutFile;
+using testing::TempFolder;
 using testing::Texts;
 using Strings = std::vector<std::string>;
 
@@ -205,6 +208,47 @@ TEST(ConvertMd2ToMd, RowsNeverReadChangeNothingAndRunsRepeat) {
   RowList again = expected;
   ASSERT_TRUE(ConvertMd2ToMd(md2, again, u'.').ok());
   EXPECT_EQ(again, expected);
+}
+
+// Any bytes are text: garbage reads, writes back unchanged, and stops the
+// conversion at its first number field with a reason that shows the bytes
+// without sending them to the terminal.
+TEST(ConvertMd2ToMd, BinaryGarbageReadsAndStopsTheConversionWithItsReason) {
+  TempFolder folder;
+  PutFile(folder / "garbage.md2", Garbage());
+
+  RowList md2;
+  ASSERT_TRUE(ReadTextRows(folder / "garbage.md2", md2).ok());
+  EXPECT_EQ(*md2.RowAt(1), u"\x1B[2J\x07");
+  ASSERT_TRUE(WriteTextRows(folder / "copy.md2", md2).ok());
+  RowList back;
+  ASSERT_TRUE(ReadTextRows(folder / "copy.md2", back).ok());
+  EXPECT_EQ(back, md2);
+
+  RowList md;
+  const Status status = ConvertMd2ToMd(md2, md, u'.');
+  EXPECT_EQ(status.line(), 3);
+  EXPECT_EQ(status.reason(), "\"\\x01\\x02\" is not a number (the value for \"fw\")");
+  EXPECT_EQ(Texts(md), (Strings{"[gp3 magic file]", ""}));
+}
+
+TEST(ConvertMd2ToMd, OneLineOf50MegabytesIsOneRow) {
+  TempFolder folder;
+  std::string line(50 << 20, 'x');
+  PutFile(folder / "one line.md2", line);
+  RowList md2;
+  ASSERT_TRUE(ReadTextRows(folder / "one line.md2", md2).ok());
+  ASSERT_EQ(md2.Count(), 1);
+  EXPECT_EQ(md2.RowAt(0)->size(), line.size());
+
+  RowList md;
+  const Status status = ConvertMd2ToMd(md2, md, u'.');
+  EXPECT_EQ(status.ToString(), "3: line 3 is needed, but the file has only 1 line");
+  EXPECT_EQ(md.Count(), 2);
+
+  ASSERT_TRUE(WriteTextRows(folder / "one line.md", md2).ok());
+  line += "\r\n";
+  EXPECT_TRUE(FileBytes(folder / "one line.md") == line);  // no 50 MB dump on failure
 }
 
 }  // namespace
