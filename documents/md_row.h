@@ -13,7 +13,10 @@ namespace md2conv {
 // is columns 1 to 5 and the description column 12 on, both trimmed of blanks
 // (spaces only). An edited row is written with its ";" in column 11.
 
-// The last MD position that may be edited; the bump table follows it.
+// The last MD position that may be edited; the bump table follows it. From
+// MD position 55 (kTableRows, conversion.h) on, MD position k holds MD2 row
+// k + 39, the tail copied from kFirstTailRow (94): 92 is MD2 row 131, the
+// last before the MD2 file's bump table, which starts at row 132.
 inline constexpr int kLastEditablePosition = 92;
 
 // The row number shown for `position`: the position minus 1 (-1 gives -2).

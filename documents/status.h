@@ -24,7 +24,6 @@ class Status {
   }
 
   bool ok() const { return !failed_; }
-  explicit operator bool() const { return ok(); }
 
   // What went wrong, without file or line ("\"ab\" is not a number ...").
   const std::string& reason() const { return reason_; }
