@@ -211,8 +211,10 @@ Status ConvertOne(const std::string& input, const std::optional<std::string>& ou
   const bool to_standard_output =
       output ? *output == kStandardStream : from_standard_input;
   const fs::path output_path = output ? PathOf(*output) : DefaultOutput(input_path);
-  const std::string input_name =
-      from_standard_input ? std::string(kStandardInputName) : PathText(input_path);
+  const InputFile from = from_standard_input
+                             ? InputFile(OpenFile{kStandardInput, std::string(kStandardInputName)})
+                             : InputFile(input_path);
+  const std::string input_name = InputName(from);
 
   if (!from_standard_input && !to_standard_output && SameFile(input_path, output_path)) {
     return Status::Error("the output \"" + PathText(output_path) +
@@ -224,9 +226,6 @@ Status ConvertOne(const std::string& input, const std::optional<std::string>& ou
   RowList& md = lists.md;
   md2.Clear();
   md.Clear();
-  const InputFile from = from_standard_input
-                             ? InputFile(OpenFile{kStandardInput, std::string(kStandardInputName)})
-                             : InputFile(input_path);
   if (Status read = ReadTextRows(from, md2); !read.ok()) return read;
 
   if (Status converted = ConvertMd2ToMd(md2, md, decimal_separator); !converted.ok()) {
