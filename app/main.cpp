@@ -9,7 +9,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("md2conv"));
   QApplication::setApplicationVersion(QStringLiteral(MD2CONV_VERSION));
-  Form2 form;
+  md2conv::Form2 form;
   form.show();
   return QApplication::exec();
 }

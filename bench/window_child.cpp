@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   }
 
   md2conv::bench::OpenDialogGiving dialogs(loaded ? QString::fromLocal8Bit(argv[2]) : QString());
-  Form2 form;
+  md2conv::Form2 form;
   form.SetDialogBackend(&dialogs);
   if (std::strcmp(mode, "start-form2") == 0) {
     QuitAfterFirstPaint quit(form);

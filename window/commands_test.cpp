@@ -21,15 +21,17 @@
 #include "window/twips.h"
 #include "window/window_test_support.h"
 
+using md2conv::Form2;
 using md2conv::RowList;
 using md2conv::TwipsRect;
 using md2conv::testing::FileBytes;
 using md2conv::testing::Fixture;
 using md2conv::testing::PutFile;
+using md2conv::testing::Q;
+using md2conv::testing::RowsOfFile;
+using md2conv::testing::ScriptedDialogs;
+using md2conv::testing::Snapshot;
 using md2conv::testing::TempFolder;
-using window_testing::Q;
-using window_testing::RowsOfFile;
-using window_testing::Snapshot;
 
 namespace {
 
@@ -141,7 +143,7 @@ void CommandsTest::QtNameFilters_data() {
 void CommandsTest::QtNameFilters() {
   QFETCH(QString, filter);
   QFETCH(QStringList, entries);
-  QCOMPARE(::QtNameFilters(filter), entries);
+  QCOMPARE(md2conv::QtNameFilters(filter), entries);
 }
 
 void CommandsTest::LoadInTheExpandedView_data() {

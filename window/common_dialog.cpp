@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 
+namespace md2conv {
 namespace {
 
 // Qt's own file dialog, not the platform's, so that it looks and behaves the
@@ -80,3 +81,5 @@ QStringList QtNameFilters(const QString& filter) {
   }
   return filters;
 }
+
+}  // namespace md2conv

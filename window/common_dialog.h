@@ -7,6 +7,9 @@
 #include <QStringList>
 
 class QWidget;
+
+namespace md2conv {
+
 class CommonDialog;
 
 // What actually asks the user for a file name. The window uses Qt's file
@@ -62,5 +65,7 @@ class CommonDialog {
 // brackets after it ("Gp3 2k Magicdata(*.md2)"). A description that already
 // ends with its patterns in brackets is taken as it stands.
 QStringList QtNameFilters(const QString& filter);
+
+}  // namespace md2conv
 
 #endif  // MD2CONV_WINDOW_COMMON_DIALOG_H_

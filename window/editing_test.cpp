@@ -13,12 +13,16 @@
 #include "window/scripted_dialogs.h"
 #include "window/window_test_support.h"
 
+using md2conv::Form2;
+using md2conv::ListIndex;
 using md2conv::RowList;
 using md2conv::testing::FileBytes;
 using md2conv::testing::Fixture;
+using md2conv::testing::Form2TestAccess;
+using md2conv::testing::Q;
+using md2conv::testing::RowsOfFile;
+using md2conv::testing::ScriptedDialogs;
 using md2conv::testing::TempFolder;
-using window_testing::Q;
-using window_testing::RowsOfFile;
 
 namespace {
 

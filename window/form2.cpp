@@ -31,10 +31,7 @@
 #include "window/row_list_model.h"
 #include "window/twips.h"
 
-using md2conv::TwipsRect;
-using md2conv::TwipsSize;
-using md2conv::TwipsToPixels;
-
+namespace md2conv {
 namespace {
 
 enum class Kind {
@@ -183,7 +180,7 @@ QWidget* NewControl(const ControlRow& row, QWidget* container) {
   switch (row.kind) {
     case Kind::kPictureButton: {
       auto* button = new QPushButton(container);
-      const QPixmap picture = md2conv::Picture(row.picture);
+      const QPixmap picture = Picture(row.picture);
       button->setIcon(QIcon(picture));
       button->setIconSize(picture.size());
       button->setToolTip(text);
@@ -209,7 +206,7 @@ QWidget* NewControl(const ControlRow& row, QWidget* container) {
       return label;
     }
     case Kind::kListBox:
-      return new md2conv::ListBox(container);
+      return new ListBox(container);
     case Kind::kFileDialog:
       break;
   }
@@ -239,7 +236,7 @@ T* Control(const QWidget& form, const char* name) {
 
 }  // namespace
 
-int ListIndex(const md2conv::ListBox* list) {
+int ListIndex(const ListBox* list) {
   const QModelIndexList selected = list->selectionModel()->selectedIndexes();
   return selected.isEmpty() ? -1 : selected.front().row();
 }
@@ -251,7 +248,7 @@ Form2::Form2(QWidget* parent)
       open_dialog_(std::make_unique<CommonDialog>(this)),
       save_dialog_(std::make_unique<CommonDialog>(this)) {
   setWindowTitle(QStringLiteral("Magicdata Converter"));
-  setWindowIcon(QIcon(md2conv::Picture("window")));
+  setWindowIcon(QIcon(Picture("window")));
   resize(TwipsSize(1695, 2970));
   // The control table's sizes are made for captions in a narrow 8 point font.
   QFont captions = font();
@@ -311,21 +308,21 @@ void Form2::CreateControls() {
   Label4 = Control<QLabel>(*this, "Label4");
   Label3 = Control<QLabel>(*this, "Label3");
   Label9 = Control<QLabel>(*this, "Label9");
-  List1 = Control<md2conv::ListBox>(*this, "List1");
-  List2 = Control<md2conv::ListBox>(*this, "List2");
+  List1 = Control<ListBox>(*this, "List1");
+  List2 = Control<ListBox>(*this, "List2");
   CommonDialog2 = save_dialog_.get();
   Text5 = Control<QLineEdit>(*this, "Text5");
   CommonDialog1 = open_dialog_.get();
   Label7 = Control<QLabel>(*this, "Label7");
 
-  md2_model_ = new md2conv::RowListModel(md2_rows_, this);
-  md_model_ = new md2conv::RowListModel(md_rows_, this);
+  md2_model_ = new RowListModel(md2_rows_, this);
+  md_model_ = new RowListModel(md_rows_, this);
   List1->setModel(md2_model_);
   List2->setModel(md_model_);
   // The lists' font is looked for when one of them is first shown: the
   // window starts in the reduced view, which shows neither.
   auto list_font = std::make_shared<std::optional<QFont>>();
-  for (md2conv::ListBox* list : {List1, List2}) {
+  for (ListBox* list : {List1, List2}) {
     list->SetFontWhenShown([list_font] {
       if (!*list_font) *list_font = ListFont();
       return **list_font;
@@ -446,8 +443,8 @@ void Form2::KeepOuterSize() {
 }
 
 void Form2::PutListsFullHeight() {
-  for (md2conv::ListBox* list : {List1, List2}) list->move(TwipsToPixels(120), TwipsToPixels(120));
-  for (md2conv::ListBox* list : {List1, List2}) list->resize(TwipsSize(7695, 8025));
+  for (ListBox* list : {List1, List2}) list->move(TwipsToPixels(120), TwipsToPixels(120));
+  for (ListBox* list : {List1, List2}) list->resize(TwipsSize(7695, 8025));
 }
 
 void Form2::Choose(QRadioButton* option) { option->setChecked(true); }
@@ -517,15 +514,17 @@ void Form2::Option3_Click() {
   List2->setGeometry(TwipsRect(120, 4200, 7695, 4020));
 }
 
-void Form2::ShowNewRows(md2conv::ListBox* list) {
+void Form2::ShowNewRows(ListBox* list) {
   const QSignalBlocker quiet(list->selectionModel());
-  static_cast<md2conv::RowListModel*>(list->model())->Reload();
+  static_cast<RowListModel*>(list->model())->Reload();
   list->scrollToTop();
 }
 
-void Form2::ShowChangedRows(md2conv::ListBox* list) {
+void Form2::ShowChangedRows(ListBox* list) {
   const int scrolled = list->verticalScrollBar()->value();
   const QSignalBlocker quiet(list->selectionModel());
-  static_cast<md2conv::RowListModel*>(list->model())->Reload();
+  static_cast<RowListModel*>(list->model())->Reload();
   list->verticalScrollBar()->setValue(scrolled);
 }
+
+}  // namespace md2conv

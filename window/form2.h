@@ -17,9 +17,12 @@ class QPushButton;
 class QRadioButton;
 
 namespace md2conv {
+
 class ListBox;
 class RowListModel;
-}  // namespace md2conv
+namespace testing {
+struct Form2TestAccess;
+}  // namespace testing
 
 // The converter window. It starts in the reduced view (the Actions frame
 // alone) and switches to the expanded view (both row lists, the "Show"
@@ -40,8 +43,8 @@ class Form2 : public QWidget {
   void setVisible(bool visible) override;
 
   // The rows behind List1 and List2.
-  const md2conv::RowList& Md2Rows() const { return md2_rows_; }
-  const md2conv::RowList& MdRows() const { return md_rows_; }
+  const RowList& Md2Rows() const { return md2_rows_; }
+  const RowList& MdRows() const { return md_rows_; }
 
   // Puts `backend` behind both file dialogs; nullptr means Qt's file dialogs.
   void SetDialogBackend(DialogBackend* backend);
@@ -92,8 +95,8 @@ class Form2 : public QWidget {
   QLabel* Label4 = nullptr;
   QLabel* Label3 = nullptr;
   QLabel* Label9 = nullptr;
-  md2conv::ListBox* List1 = nullptr;
-  md2conv::ListBox* List2 = nullptr;
+  ListBox* List1 = nullptr;
+  ListBox* List2 = nullptr;
   CommonDialog* CommonDialog2 = nullptr;
   QLineEdit* Text5 = nullptr;
   CommonDialog* CommonDialog1 = nullptr;
@@ -104,7 +107,7 @@ class Form2 : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  friend struct Form2TestAccess;
+  friend struct testing::Form2TestAccess;
 
   void CreateControls();
   void SetStackingAndTabOrder();
@@ -132,18 +135,18 @@ class Form2 : public QWidget {
 
   // Shows the current rows of `list` after the program changed them. No
   // selection handler runs, and the list ends with no row selected.
-  void ShowNewRows(md2conv::ListBox* list);
+  void ShowNewRows(ListBox* list);
   // The same, for a change that kept the number of rows: the list keeps its
   // scroll position.
-  void ShowChangedRows(md2conv::ListBox* list);
+  void ShowChangedRows(ListBox* list);
 
-  md2conv::RowList md2_rows_;
-  md2conv::RowList md_rows_;
+  RowList md2_rows_;
+  RowList md_rows_;
   // Where Load reads a file before it takes its rows. It keeps the room of
   // the rows it last gave up, so loading again fills memory already there.
-  md2conv::RowList read_rows_;
-  md2conv::RowListModel* md2_model_ = nullptr;
-  md2conv::RowListModel* md_model_ = nullptr;
+  RowList read_rows_;
+  RowListModel* md2_model_ = nullptr;
+  RowListModel* md_model_ = nullptr;
   std::unique_ptr<CommonDialog> open_dialog_;
   std::unique_ptr<CommonDialog> save_dialog_;
   QMargins frame_taken_off_;  // the frame the client size was made smaller by
@@ -151,6 +154,8 @@ class Form2 : public QWidget {
 };
 
 // The selected position of `list`, or -1 when no row is selected.
-int ListIndex(const md2conv::ListBox* list);
+int ListIndex(const ListBox* list);
+
+}  // namespace md2conv
 
 #endif  // MD2CONV_WINDOW_FORM2_H_

@@ -17,8 +17,7 @@
 #include "window/list_box.h"
 #include "window/twips.h"
 
-using md2conv::TwipsToPixels;
-
+namespace md2conv {
 namespace {
 
 const QString kOpenFilter = QStringLiteral("Gp3 2k Magicdata") + QStringLiteral("(*.md2)|*.md2|");
@@ -49,7 +48,7 @@ void Form2::Command1_Click() {
   // The file is read aside first, so a name that cannot be read keeps the
   // rows the user has not saved yet.
   read_rows_.Clear();
-  if (!md2conv::ReadTextRows(PathOf(CommonDialog1->FileName), read_rows_).ok()) return;
+  if (!ReadTextRows(PathOf(CommonDialog1->FileName), read_rows_).ok()) return;
   std::swap(md2_rows_, read_rows_);
   read_rows_.Clear();
   md_rows_.Clear();
@@ -83,7 +82,7 @@ void Form2::Command1_Click() {
 void Form2::Command2_Click() { Convert(); }
 
 bool Form2::Convert() {
-  const bool converted = md2conv::ConvertMd2ToMd(md2_rows_, md_rows_).ok();
+  const bool converted = ConvertMd2ToMd(md2_rows_, md_rows_).ok();
   ShowNewRows(List2);
   if (!converted) return false;
 
@@ -112,7 +111,7 @@ void Form2::Command3_Click() {
   CommonDialog2->FilterIndex = 1;
   if (!CommonDialog2->ShowSave()) return;
 
-  if (!md2conv::WriteTextRows(PathOf(CommonDialog2->FileName), md_rows_).ok()) return;
+  if (!WriteTextRows(PathOf(CommonDialog2->FileName), md_rows_).ok()) return;
 
   Label5->show();
   Label3->hide();
@@ -132,3 +131,5 @@ void Form2::Command4_Click() {
   // program's event loop.
   close();
 }
+
+}  // namespace md2conv

@@ -11,9 +11,7 @@
 #include "window/list_box.h"
 #include "window/row_list_model.h"
 
-using md2conv::IsExcludedPosition;
-using md2conv::RowNumberOf;
-
+namespace md2conv {
 namespace {
 
 QString ToQString(std::u16string_view text) {
@@ -23,7 +21,7 @@ QString ToQString(std::u16string_view text) {
 QString NumberText(int number) { return QString::number(number); }
 
 // The tooltip is shown over the rows, which lie in the list's viewport.
-void SetListToolTip(md2conv::ListBox* list, const QString& text) {
+void SetListToolTip(ListBox* list, const QString& text) {
   list->setToolTip(text);
   list->viewport()->setToolTip(text);
 }
@@ -34,7 +32,7 @@ void Form2::List1_Click() {
   const int position = ListIndex(List1);
   Text1->setText(NumberText(RowNumberOf(position)));
   if (const std::optional<std::u16string_view> row = md2_rows_.RowAt(position)) {
-    SetListToolTip(List1, md2conv::ShownRowText(*row));
+    SetListToolTip(List1, ShownRowText(*row));
   }
 }
 
@@ -44,16 +42,16 @@ void Form2::List2_Click() {
   const std::optional<std::u16string_view> found = md_rows_.RowAt(position);
   if (!found) return;
   const std::u16string row(*found);
-  SetListToolTip(List2, md2conv::ShownRowText(row));
+  SetListToolTip(List2, ShownRowText(row));
   if (IsExcludedPosition(position)) {
     Text2->setText(QStringLiteral("0"));
     Text3->setText(QString());
     Text4->setText(QString());
     return;
   }
-  Text3->setText(ToQString(md2conv::MdRowValue(row)));
+  Text3->setText(ToQString(MdRowValue(row)));
   // A row too short to have a description leaves the old one standing.
-  const std::optional<std::u16string> description = md2conv::MdRowDescription(row);
+  const std::optional<std::u16string> description = MdRowDescription(row);
   if (!description) return;
   Text4->setText(ToQString(*description));
 }
@@ -71,12 +69,14 @@ void Form2::List2_KeyUp(std::int16_t /*KeyCode*/, std::int16_t /*Shift*/) {
 void Form2::Command5_Click() {
   // Refused for an empty box or a value longer than five characters.
   const std::optional<std::u16string> row =
-      md2conv::BuildMdRow(Text3->text().toStdU16String(), Text4->text().toStdU16String());
+      BuildMdRow(Text3->text().toStdU16String(), Text4->text().toStdU16String());
   if (!row) return;
   Text5->setText(NumberText(ListIndex(List2)));
   if (ListIndex(List2) < 0) return;
-  if (!md2conv::ReplaceRow(md_rows_, Text5->text().toInt(), *row)) return;
+  if (!ReplaceRow(md_rows_, Text5->text().toInt(), *row)) return;
   ShowChangedRows(List2);
   Text3->setText(QString());
   Text4->setText(QString());
 }
+
+}  // namespace md2conv

@@ -25,6 +25,7 @@
 #include "window/scripted_dialogs.h"
 #include "window/window_test_support.h"
 
+using md2conv::Form2;
 using md2conv::RowList;
 using md2conv::testing::FileBytes;
 using md2conv::testing::Fixture;
@@ -32,10 +33,11 @@ using md2conv::testing::FolderSnapshot;
 using md2conv::testing::Garbage;
 using md2conv::testing::Lines;
 using md2conv::testing::PutFile;
+using md2conv::testing::Q;
+using md2conv::testing::RowsOfFile;
+using md2conv::testing::ScriptedDialogs;
+using md2conv::testing::Snapshot;
 using md2conv::testing::TempFolder;
-using window_testing::Q;
-using window_testing::RowsOfFile;
-using window_testing::Snapshot;
 namespace fs = std::filesystem;
 
 namespace {

@@ -14,9 +14,12 @@
 #include "window/list_box.h"
 #include "window/twips.h"
 
+using md2conv::Form2;
+using md2conv::ListIndex;
 using md2conv::RowList;
 using md2conv::TwipsRect;
 using md2conv::TwipsSize;
+using md2conv::testing::Form2TestAccess;
 
 namespace {
 

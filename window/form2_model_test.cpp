@@ -56,10 +56,13 @@
 #include "window/list_box.h"
 #include "window/scripted_dialogs.h"
 
+using md2conv::Form2;
+using md2conv::ListIndex;
 using md2conv::RowList;
 using md2conv::testing::FileBytes;
 using md2conv::testing::Fixture;
 using md2conv::testing::PutFile;
+using md2conv::testing::ScriptedDialogs;
 using md2conv::testing::TempFolder;
 namespace fs = std::filesystem;
 

@@ -9,6 +9,8 @@
 
 #include "window/common_dialog.h"
 
+namespace md2conv::testing {
+
 // A stand-in for the file dialogs in tests: each dialog shown takes the next
 // queued answer (a full path, or nothing for a cancel). A dialog with no
 // answer queued is cancelled. It also keeps the settings each dialog was
@@ -54,5 +56,7 @@ class ScriptedDialogs : public DialogBackend {
   std::deque<std::optional<QString>> saves_;
   std::vector<Shown> shown_;
 };
+
+}  // namespace md2conv::testing
 
 #endif  // MD2CONV_WINDOW_SCRIPTED_DIALOGS_H_

@@ -19,13 +19,13 @@
 #include "window/form2.h"
 #include "window/list_box.h"
 
-namespace window_testing {
+namespace md2conv::testing {
 
 inline QString Q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-inline md2conv::RowList RowsOfFile(const std::filesystem::path& path) {
-  md2conv::RowList rows;
-  md2conv::ReadTextRows(path, rows);
+inline RowList RowsOfFile(const std::filesystem::path& path) {
+  RowList rows;
+  ReadTextRows(path, rows);
   return rows;
 }
 
@@ -42,7 +42,7 @@ inline QStringList Snapshot(const Form2& form) {
     if (auto* button = qobject_cast<const QAbstractButton*>(control)) {
       text = button->isChecked() ? "chosen" : "";
     }
-    if (auto* list = qobject_cast<const md2conv::ListBox*>(control)) {
+    if (auto* list = qobject_cast<const ListBox*>(control)) {
       text = QString("rows=%1 selected=%2").arg(list->model()->rowCount()).arg(ListIndex(list));
     }
     const QRect g = control->geometry();
@@ -57,14 +57,14 @@ inline QStringList Snapshot(const Form2& form) {
   }
   lines.sort();
   for (int p = 0; p < form.Md2Rows().Count(); ++p) {
-    lines << "md2 " + QString::fromStdString(md2conv::ToUtf8(*form.Md2Rows().RowAt(p)));
+    lines << "md2 " + QString::fromStdString(ToUtf8(*form.Md2Rows().RowAt(p)));
   }
   for (int p = 0; p < form.MdRows().Count(); ++p) {
-    lines << "md " + QString::fromStdString(md2conv::ToUtf8(*form.MdRows().RowAt(p)));
+    lines << "md " + QString::fromStdString(ToUtf8(*form.MdRows().RowAt(p)));
   }
   return lines;
 }
 
-}  // namespace window_testing
+}  // namespace md2conv::testing
 
 #endif  // MD2CONV_WINDOW_WINDOW_TEST_SUPPORT_H_
