@@ -70,38 +70,38 @@ constexpr const char* kNone = "";
 // container a control lies above every control listed after it.
 constexpr ControlRow kControls[] = {
     // clang-format off
-    // name           kind                   container  left  top   width height text                                  state                 tab picture
-    {"Command5",      Kind::kPictureButton,  "Form2",   7920, 8595,  375,  375, "Edit",                               kDisabled,             6, "edit"},
-    {"Text4",         Kind::kLockedTextBox,  "Form2",   1080, 8640, 6735,  285, kNone,                                0,                    22, kNone},
-    {"Text3",         Kind::kTextBox,        "Form2",    120, 8640,  855,  285, kNone,                                kDisabled,             5, kNone},
-    {"Frame1",        Kind::kFrame,          "Form2",   7920,  120, 1455, 1455, "Show ",                              0,                    15, kNone},
-    {"Option1",       Kind::kOptionButton,   "Frame1",   120,  720, 1095,  255, "Gp3 1.13",                           0,                    18, kNone},
-    {"Option2",       Kind::kOptionButton,   "Frame1",   120,  360, 1095,  255, "Gp3 2000",                           kChosen,              17, kNone},
-    {"Option3",       Kind::kOptionButton,   "Frame1",   120, 1080,  735,  255, "Both",                               0,                    16, kNone},
-    {"Frame2",        Kind::kFrame,          "Form2",   7920, 1680, 1455, 1335, "Desc nr. ",                          0,                    10, kNone},
-    {"Text1",         Kind::kLockedTextBox,  "Frame2",   120,  360,  375,  285, kNone,                                0,                    12, kNone},
-    {"Text2",         Kind::kLockedTextBox,  "Frame2",   120,  840,  375,  285, kNone,                                0,                    11, kNone},
-    {"Label1",        Kind::kLabel,          "Frame2",   600,  405,  855,  255, "Gp3 2k",                             kTransparent,         14, kNone},
-    {"Label2",        Kind::kLabel,          "Frame2",   600,  885,  855,  255, "Gp3 1.13",                           kTransparent,         13, kNone},
-    {"Frame3",        Kind::kFrame,          "Form2",    120,  120, 1455, 2775, "Actions ",                           0,                     8, kNone},
-    {"Command4",      Kind::kPictureButton,  "Frame3",   120, 2160,  375,  375, "Exit",                               0,                     4, "exit"},
-    {"Command6",      Kind::kPictureButton,  "Frame3",   120, 1800,  375,  375, kNone,                                kHidden,              27, "reduce"},
-    {"Command7",      Kind::kPictureButton,  "Frame3",   120, 1800,  375,  375, kNone,                                0,                    26, "expand"},
-    {"Command3",      Kind::kPictureButton,  "Frame3",   120, 1080,  375,  375, "Save MD file",                       kDisabled,             3, "save"},
-    {"Command2",      Kind::kPictureButton,  "Frame3",   120,  720,  375,  375, "Convert MD2 to MD",                  kDisabled,             2, "convert"},
-    {"Command1",      Kind::kPictureButton,  "Frame3",   120,  360,  375,  375, "Load MD2 file",                      0,                     1, "load"},
-    {"Label8",        Kind::kLabel,          "Frame3",   600, 1860,  615,  255, "Expand",                             0,                    25, kNone},
-    {"Label6",        Kind::kLabel,          "Frame3",   600, 2235,  615,  255, "Exit",                               0,                    21, kNone},
-    {"Label5",        Kind::kLabel,          "Frame3",   600, 1155,  615,  255, "Saved!",                             kHidden,              20, kNone},
-    {"Label4",        Kind::kLabel,          "Frame3",   600,  420,  615,  255, "Loaded!",                            kHidden,              19, kNone},
-    {"Label3",        Kind::kLabel,          "Frame3",   600,  790,  495,  255, "Done!",                              kHidden,               9, kNone},
-    {"Label9",        Kind::kLabel,          "Frame3",   600,  420,  615,  255, "Load",                               kTransparent,         28, kNone},
-    {"List1",         Kind::kListBox,        "Form2",    120,  120, 7695, 4020, kNone,                                kHidden,               7, kNone},
-    {"List2",         Kind::kListBox,        "Form2",    120, 4200, 7695, 4020, kNone,                                0,                     0, kNone},
-    {"CommonDialog2", Kind::kFileDialog,     "Form2",      0,    0,    0,    0, kNone,                                0,                    -1, kNone},
-    {"Text5",         Kind::kTextBox,        "Form2",   7320, 7800,  375,  285, kNone,                                kHidden,              23, kNone},
-    {"CommonDialog1", Kind::kFileDialog,     "Form2",      0,    0,    0,    0, kNone,                                0,                    -1, kNone},
-    {"Label7",        Kind::kLabel,          "Form2",    120, 8400, 2775,  495, "Edit values (Bump table excluded)",  kDisabled,            24, kNone},
+    // name           kind                   container  left  top   width height text                                  state                 tab picture        role
+    {"Command5",      Kind::kPictureButton,  "Form2",   7920, 8595,  375,  375, "Edit",                               kDisabled,             6, "edit"},     // Edit
+    {"Text4",         Kind::kLockedTextBox,  "Form2",   1080, 8640, 6735,  285, kNone,                                0,                    22, kNone},      // description of the selected MD row
+    {"Text3",         Kind::kTextBox,        "Form2",    120, 8640,  855,  285, kNone,                                kDisabled,             5, kNone},      // value of the selected MD row
+    {"Frame1",        Kind::kFrame,          "Form2",   7920,  120, 1455, 1455, "Show ",                              0,                    15, kNone},      // the "Show" choice
+    {"Option1",       Kind::kOptionButton,   "Frame1",   120,  720, 1095,  255, "Gp3 1.13",                           0,                    18, kNone},      // MD rows alone
+    {"Option2",       Kind::kOptionButton,   "Frame1",   120,  360, 1095,  255, "Gp3 2000",                           kChosen,              17, kNone},      // MD2 rows alone
+    {"Option3",       Kind::kOptionButton,   "Frame1",   120, 1080,  735,  255, "Both",                               0,                    16, kNone},      // both lists
+    {"Frame2",        Kind::kFrame,          "Form2",   7920, 1680, 1455, 1335, "Desc nr. ",                          0,                    10, kNone},      // the row numbers
+    {"Text1",         Kind::kLockedTextBox,  "Frame2",   120,  360,  375,  285, kNone,                                0,                    12, kNone},      // MD2 row number
+    {"Text2",         Kind::kLockedTextBox,  "Frame2",   120,  840,  375,  285, kNone,                                0,                    11, kNone},      // MD row number
+    {"Label1",        Kind::kLabel,          "Frame2",   600,  405,  855,  255, "Gp3 2k",                             kTransparent,         14, kNone},      // names Text1
+    {"Label2",        Kind::kLabel,          "Frame2",   600,  885,  855,  255, "Gp3 1.13",                           kTransparent,         13, kNone},      // names Text2
+    {"Frame3",        Kind::kFrame,          "Form2",    120,  120, 1455, 2775, "Actions ",                           0,                     8, kNone},      // the Actions frame
+    {"Command4",      Kind::kPictureButton,  "Frame3",   120, 2160,  375,  375, "Exit",                               0,                     4, "exit"},     // Exit
+    {"Command6",      Kind::kPictureButton,  "Frame3",   120, 1800,  375,  375, kNone,                                kHidden,              27, "reduce"},   // Reduce
+    {"Command7",      Kind::kPictureButton,  "Frame3",   120, 1800,  375,  375, kNone,                                0,                    26, "expand"},   // Expand
+    {"Command3",      Kind::kPictureButton,  "Frame3",   120, 1080,  375,  375, "Save MD file",                       kDisabled,             3, "save"},     // Save
+    {"Command2",      Kind::kPictureButton,  "Frame3",   120,  720,  375,  375, "Convert MD2 to MD",                  kDisabled,             2, "convert"},  // Convert
+    {"Command1",      Kind::kPictureButton,  "Frame3",   120,  360,  375,  375, "Load MD2 file",                      0,                     1, "load"},     // Load
+    {"Label8",        Kind::kLabel,          "Frame3",   600, 1860,  615,  255, "Expand",                             0,                    25, kNone},      // names Command6/7
+    {"Label6",        Kind::kLabel,          "Frame3",   600, 2235,  615,  255, "Exit",                               0,                    21, kNone},      // names Command4
+    {"Label5",        Kind::kLabel,          "Frame3",   600, 1155,  615,  255, "Saved!",                             kHidden,              20, kNone},      // status of Save
+    {"Label4",        Kind::kLabel,          "Frame3",   600,  420,  615,  255, "Loaded!",                            kHidden,              19, kNone},      // status of Load
+    {"Label3",        Kind::kLabel,          "Frame3",   600,  790,  495,  255, "Done!",                              kHidden,               9, kNone},      // status of Convert
+    {"Label9",        Kind::kLabel,          "Frame3",   600,  420,  615,  255, "Load",                               kTransparent,         28, kNone},      // names Command1
+    {"List1",         Kind::kListBox,        "Form2",    120,  120, 7695, 4020, kNone,                                kHidden,               7, kNone},      // the MD2 rows
+    {"List2",         Kind::kListBox,        "Form2",    120, 4200, 7695, 4020, kNone,                                0,                     0, kNone},      // the MD rows
+    {"CommonDialog2", Kind::kFileDialog,     "Form2",      0,    0,    0,    0, kNone,                                0,                    -1, kNone},      // Save's dialog
+    {"Text5",         Kind::kTextBox,        "Form2",   7320, 7800,  375,  285, kNone,                                kHidden,              23, kNone},      // position Edit replaces
+    {"CommonDialog1", Kind::kFileDialog,     "Form2",      0,    0,    0,    0, kNone,                                0,                    -1, kNone},      // Load's dialog
+    {"Label7",        Kind::kLabel,          "Form2",    120, 8400, 2775,  495, "Edit values (Bump table excluded)",  kDisabled,            24, kNone},      // edit row caption
     // clang-format on
 };
 
@@ -442,76 +442,12 @@ void Form2::KeepOuterSize() {
   resize(outer.shrunkBy(frame));
 }
 
-void Form2::PutListsFullHeight() {
-  for (ListBox* list : {List1, List2}) list->move(TwipsToPixels(120), TwipsToPixels(120));
-  for (ListBox* list : {List1, List2}) list->resize(TwipsSize(7695, 8025));
+void Form2::SetEnabled(std::initializer_list<QWidget*> controls, bool enabled) {
+  for (QWidget* control : controls) control->setEnabled(enabled);
 }
 
-void Form2::Choose(QRadioButton* option) { option->setChecked(true); }
-
-bool Form2::ExpandedView() const { return !Command6->isHidden(); }
-
-bool Form2::ReducedView() const { return !Command7->isHidden(); }
-
-void Form2::Form_Load() {
-  List1->show();
-  List2->hide();
-  PutListsFullHeight();
-  Command6_Click();
-}
-
-void Form2::Command6_Click() {
-  SetOuterSizeTwips(1820, 3380);
-  List1->hide();
-  List2->hide();
-  Text3->hide();
-  Text4->hide();
-  Label7->hide();
-  Command5->hide();
-  Frame2->hide();
-  Frame1->hide();
-  Command7->show();
-  Command6->hide();
-  Frame3->move(TwipsToPixels(120), TwipsToPixels(120));
-  Label8->setText(QStringLiteral("Expand"));
-  Command2->hide();
-  Label3->hide();
-}
-
-void Form2::Command7_Click() {
-  SetOuterSizeTwips(9590, 9450);
-  List1->show();
-  List2->show();
-  Text3->show();
-  Text4->show();
-  Label7->show();
-  Command5->show();
-  Frame2->show();
-  Frame1->show();
-  Command7->hide();
-  Command6->show();
-  Frame3->move(TwipsToPixels(7920), TwipsToPixels(3120));
-  Label8->setText(QStringLiteral("Reduce"));
-  Command2->show();
-}
-
-void Form2::Option1_Click() {
-  List1->hide();
-  List2->show();
-  PutListsFullHeight();
-}
-
-void Form2::Option2_Click() {
-  List1->show();
-  List2->hide();
-  PutListsFullHeight();
-}
-
-void Form2::Option3_Click() {
-  List1->show();
-  List2->show();
-  List1->setGeometry(TwipsRect(120, 120, 7695, 4020));
-  List2->setGeometry(TwipsRect(120, 4200, 7695, 4020));
+void Form2::SetVisible(std::initializer_list<QWidget*> controls, bool visible) {
+  for (QWidget* control : controls) control->setVisible(visible);
 }
 
 void Form2::ShowNewRows(ListBox* list) {

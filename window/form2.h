@@ -2,6 +2,7 @@
 #define MD2CONV_WINDOW_FORM2_H_
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 #include <QMargins>
@@ -49,7 +50,7 @@ class Form2 : public QWidget {
   // Puts `backend` behind both file dialogs; nullptr means Qt's file dialogs.
   void SetDialogBackend(DialogBackend* backend);
 
-  // Start-up, the view switches and the "Show" choice.
+  // Start-up, the view switches and the "Show" choice (form2_views.cpp).
   void Form_Load();
   void Command6_Click();  // Reduce
   void Command7_Click();  // Expand
@@ -57,50 +58,50 @@ class Form2 : public QWidget {
   void Option2_Click();   // "Gp3 2000": the MD2 rows
   void Option3_Click();   // "Both"
 
-  // The commands of the Actions frame.
+  // The commands of the Actions frame (form2_commands.cpp).
   void Command1_Click();  // Load
   void Command2_Click();  // Convert
   void Command3_Click();  // Save
   void Command4_Click();  // Exit
 
-  // Selecting rows and editing an MD row.
+  // Selecting rows and editing an MD row (form2_editing.cpp).
   void List1_Click();
   void List2_Click();
   void List2_KeyUp(std::int16_t KeyCode, std::int16_t Shift);
   void Command5_Click();  // Edit
 
-  // The controls, in the order of the control table.
-  QPushButton* Command5 = nullptr;
-  QLineEdit* Text4 = nullptr;
-  QLineEdit* Text3 = nullptr;
-  QGroupBox* Frame1 = nullptr;
-  QRadioButton* Option1 = nullptr;
-  QRadioButton* Option2 = nullptr;
-  QRadioButton* Option3 = nullptr;
-  QGroupBox* Frame2 = nullptr;
-  QLineEdit* Text1 = nullptr;
-  QLineEdit* Text2 = nullptr;
-  QLabel* Label1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QGroupBox* Frame3 = nullptr;
-  QPushButton* Command4 = nullptr;
-  QPushButton* Command6 = nullptr;
-  QPushButton* Command7 = nullptr;
-  QPushButton* Command3 = nullptr;
-  QPushButton* Command2 = nullptr;
-  QPushButton* Command1 = nullptr;
-  QLabel* Label8 = nullptr;
-  QLabel* Label6 = nullptr;
-  QLabel* Label5 = nullptr;
-  QLabel* Label4 = nullptr;
-  QLabel* Label3 = nullptr;
-  QLabel* Label9 = nullptr;
-  ListBox* List1 = nullptr;
-  ListBox* List2 = nullptr;
-  CommonDialog* CommonDialog2 = nullptr;
-  QLineEdit* Text5 = nullptr;
-  CommonDialog* CommonDialog1 = nullptr;
-  QLabel* Label7 = nullptr;
+  // The controls, in the order of the control table, each with its role.
+  QPushButton* Command5 = nullptr;        // Edit: rebuilds the selected MD row
+  QLineEdit* Text4 = nullptr;             // description of the selected MD row; read-only
+  QLineEdit* Text3 = nullptr;             // value of the selected MD row, typed over by the user
+  QGroupBox* Frame1 = nullptr;            // "Show ": which row list is seen
+  QRadioButton* Option1 = nullptr;        // "Gp3 1.13": the MD rows alone
+  QRadioButton* Option2 = nullptr;        // "Gp3 2000": the MD2 rows alone
+  QRadioButton* Option3 = nullptr;        // "Both": the two lists one above the other
+  QGroupBox* Frame2 = nullptr;            // "Desc nr. ": the row numbers
+  QLineEdit* Text1 = nullptr;             // row number of the selected MD2 row
+  QLineEdit* Text2 = nullptr;             // row number of the selected MD row, 0 if excluded
+  QLabel* Label1 = nullptr;               // "Gp3 2k": names Text1
+  QLabel* Label2 = nullptr;               // "Gp3 1.13": names Text2
+  QGroupBox* Frame3 = nullptr;            // "Actions ": the commands; the views move it
+  QPushButton* Command4 = nullptr;        // Exit
+  QPushButton* Command6 = nullptr;        // Reduce; visible in the expanded view only
+  QPushButton* Command7 = nullptr;        // Expand; visible in the reduced view only
+  QPushButton* Command3 = nullptr;        // Save
+  QPushButton* Command2 = nullptr;        // Convert
+  QPushButton* Command1 = nullptr;        // Load
+  QLabel* Label8 = nullptr;               // "Expand" or "Reduce": names the view button
+  QLabel* Label6 = nullptr;               // "Exit": names Command4
+  QLabel* Label5 = nullptr;               // "Saved!": status of Save
+  QLabel* Label4 = nullptr;               // "Loaded!": status of Load, covers Label9
+  QLabel* Label3 = nullptr;               // "Done!": status of Convert
+  QLabel* Label9 = nullptr;               // "Load": names Command1
+  ListBox* List1 = nullptr;               // the MD2 rows
+  ListBox* List2 = nullptr;               // the MD rows
+  CommonDialog* CommonDialog2 = nullptr;  // the save dialog of Save
+  QLineEdit* Text5 = nullptr;             // hidden: the position Edit replaces
+  CommonDialog* CommonDialog1 = nullptr;  // the open dialog of Load
+  QLabel* Label7 = nullptr;               // "Edit values (Bump table excluded)": edit row
 
  protected:
   bool event(QEvent* event) override;
@@ -127,6 +128,9 @@ class Form2 : public QWidget {
   // Chooses `option` as if the user had; its handler runs when it was not
   // chosen yet.
   static void Choose(QRadioButton* option);
+  // Enables or disables, shows or hides each of `controls`, in order.
+  static void SetEnabled(std::initializer_list<QWidget*> controls, bool enabled);
+  static void SetVisible(std::initializer_list<QWidget*> controls, bool visible);
   bool ExpandedView() const;
   bool ReducedView() const;
 

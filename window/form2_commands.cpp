@@ -64,10 +64,7 @@ void Form2::Command1_Click() {
     Label3->hide();
     Label5->hide();
     for (QLineEdit* box : {Text1, Text2, Text3, Text4}) box->clear();
-    for (QWidget* control : {static_cast<QWidget*>(Label7), static_cast<QWidget*>(Text3),
-                             static_cast<QWidget*>(Text4), static_cast<QWidget*>(Command5)}) {
-      control->setEnabled(false);
-    }
+    SetEnabled({Label7, Text3, Text4, Command5}, false);
     Command2->setEnabled(true);
     Command3->setEnabled(false);
   }
@@ -88,8 +85,7 @@ bool Form2::Convert() {
 
   Label4->hide();
   Label5->hide();
-  Label7->setEnabled(true);
-  Command5->setEnabled(true);
+  SetEnabled({Label7, Command5}, true);
   if (ExpandedView()) {
     List2->show();
     List1->hide();
@@ -98,8 +94,7 @@ bool Form2::Convert() {
     Command3->setEnabled(true);
     Command2->setEnabled(false);
     Label3->show();
-    Text3->setEnabled(true);
-    Text4->setEnabled(true);
+    SetEnabled({Text3, Text4}, true);
   }
   return true;
 }
@@ -116,12 +111,7 @@ void Form2::Command3_Click() {
   Label5->show();
   Label3->hide();
   Label4->hide();
-  for (QWidget* control :
-       {static_cast<QWidget*>(Label7), static_cast<QWidget*>(Text3), static_cast<QWidget*>(Text4),
-        static_cast<QWidget*>(Command5), static_cast<QWidget*>(Command2),
-        static_cast<QWidget*>(Command3)}) {
-    control->setEnabled(false);
-  }
+  SetEnabled({Label7, Text3, Text4, Command5, Command2, Command3}, false);
   Text3->clear();
   Text4->clear();
 }
