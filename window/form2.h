@@ -137,6 +137,11 @@ class Form2 : public QWidget {
   // Runs the conversion and its status steps; false when it stopped part-way.
   bool Convert();
 
+  // Shows the row number of MD `position` in Text2. For an excluded position
+  // (the header, the empty row, the bump table) it shows 0 instead and
+  // empties the edit boxes, and gives true.
+  bool ShowMdRowNumber(int position);
+
   // Shows the current rows of `list` after the program changed them. No
   // selection handler runs, and the list ends with no row selected.
   void ShowNewRows(ListBox* list);

@@ -38,17 +38,12 @@ void Form2::List1_Click() {
 
 void Form2::List2_Click() {
   const int position = ListIndex(List2);
-  Text2->setText(NumberText(RowNumberOf(position)));
+  const bool excluded = ShowMdRowNumber(position);
   const std::optional<std::u16string_view> found = md_rows_.RowAt(position);
   if (!found) return;
   const std::u16string row(*found);
   SetListToolTip(List2, ShownRowText(row));
-  if (IsExcludedPosition(position)) {
-    Text2->setText(QStringLiteral("0"));
-    Text3->setText(QString());
-    Text4->setText(QString());
-    return;
-  }
+  if (excluded) return;
   Text3->setText(ToQString(MdRowValue(row)));
   // A row too short to have a description leaves the old one standing.
   const std::optional<std::u16string> description = MdRowDescription(row);
@@ -57,13 +52,17 @@ void Form2::List2_Click() {
 }
 
 void Form2::List2_KeyUp(std::int16_t /*KeyCode*/, std::int16_t /*Shift*/) {
-  const int position = ListIndex(List2);
+  ShowMdRowNumber(ListIndex(List2));
+}
+
+bool Form2::ShowMdRowNumber(int position) {
   Text2->setText(NumberText(RowNumberOf(position)));
-  if (IsExcludedPosition(position)) {
-    Text2->setText(QStringLiteral("0"));
-    Text3->setText(QString());
-    Text4->setText(QString());
-  }
+  if (!IsExcludedPosition(position)) return false;
+  // Edit does not test the position itself: the empty boxes make it refuse.
+  Text2->setText(QStringLiteral("0"));
+  Text3->setText(QString());
+  Text4->setText(QString());
+  return true;
 }
 
 void Form2::Command5_Click() {
@@ -71,6 +70,8 @@ void Form2::Command5_Click() {
   const std::optional<std::u16string> row =
       BuildMdRow(Text3->text().toStdU16String(), Text4->text().toStdU16String());
   if (!row) return;
+  // The hidden Text5 is the window's record of the last edit tried ("-1" with
+  // no row selected); the replacement reads its position back from there.
   Text5->setText(NumberText(ListIndex(List2)));
   if (ListIndex(List2) < 0) return;
   if (!ReplaceRow(md_rows_, Text5->text().toInt(), *row)) return;
