@@ -35,6 +35,8 @@ class CommonDialog {
   // `parent` is the window the real dialog is modal to.
   explicit CommonDialog(QWidget* parent);
 
+  // Only shown to the backend: a cancel always makes ShowOpen and ShowSave
+  // give false, whatever CancelError says.
   bool CancelError = false;
   int Flags = 0;
   QString Filter;

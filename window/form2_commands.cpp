@@ -11,6 +11,7 @@
 #include <QRadioButton>
 
 #include "documents/conversion.h"
+#include "documents/number_text.h"
 #include "documents/row_list.h"
 #include "documents/text_file.h"
 #include "window/form2.h"
@@ -39,6 +40,8 @@ void SetHeightTwips(QWidget* control, int height) {
 }  // namespace
 
 void Form2::Command1_Click() {
+  // No effect of its own (ShowOpen gives false for a cancel either way); it
+  // is one of the settings the dialog backend is shown.
   CommonDialog1->CancelError = true;
   CommonDialog1->Flags = CommonDialog::kHideReadOnly;
   CommonDialog1->Filter = kOpenFilter;
@@ -79,7 +82,9 @@ void Form2::Command1_Click() {
 void Form2::Command2_Click() { Convert(); }
 
 bool Form2::Convert() {
-  const bool converted = ConvertMd2ToMd(md2_rows_, md_rows_).ok();
+  // Fractions are written with the user's own decimal separator, as every
+  // number the user sees on this system is; only md2conv-cli lets it be chosen.
+  const bool converted = ConvertMd2ToMd(md2_rows_, md_rows_, SystemDecimalSeparator()).ok();
   ShowNewRows(List2);
   if (!converted) return false;
 
@@ -100,6 +105,7 @@ bool Form2::Convert() {
 }
 
 void Form2::Command3_Click() {
+  // No effect of its own, as in Load.
   CommonDialog2->CancelError = true;
   CommonDialog2->Flags = CommonDialog::kHideReadOnly;
   CommonDialog2->Filter = kSaveFilter;
