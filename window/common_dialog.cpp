@@ -14,8 +14,7 @@ class QtFileDialogs : public DialogBackend {
   std::optional<QString> ShowOpen(const CommonDialog& settings) override {
     QFileDialog dialog(settings.parent());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode((settings.Flags & CommonDialog::kFileMustExist) ? QFileDialog::ExistingFile
-                                                                        : QFileDialog::AnyFile);
+    dialog.setFileMode(QFileDialog::AnyFile);
     return Run(dialog, settings);
   }
 
@@ -23,8 +22,7 @@ class QtFileDialogs : public DialogBackend {
     QFileDialog dialog(settings.parent());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite,
-                     !(settings.Flags & CommonDialog::kOverwritePrompt));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     return Run(dialog, settings);
   }
 

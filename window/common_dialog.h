@@ -27,10 +27,11 @@ class DialogBackend {
 // first entry is chosen when `FilterIndex` is 0 or 1 (it counts from 1).
 class CommonDialog {
  public:
-  // Flags bits that the dialog understands.
-  static constexpr int kOverwritePrompt = 0x2;  // ask before replacing a file
-  static constexpr int kHideReadOnly = 0x4;     // no read-only check box
-  static constexpr int kFileMustExist = 0x1000;  // open only existing files
+  // The one Flags bit the window sets: no read-only check box, which Qt's
+  // file dialog never has. Without further bits the open dialog takes the
+  // name of a file that does not exist, and the save dialog replaces a file
+  // without asking.
+  static constexpr int kHideReadOnly = 0x4;
 
   // `parent` is the window the real dialog is modal to.
   explicit CommonDialog(QWidget* parent);
