@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "documents/code_page.h"
+#include "documents/number_text.h"
 #include "testing/test_support.h"
 #include "window/common_dialog.h"
 #include "window/form2.h"
@@ -94,6 +96,7 @@ class CommandsTest : public QObject {
   void LoadInTheExpandedView_data();
   void LoadInTheExpandedView();
   void ConvertInTheExpandedView();
+  void ConvertUsesTheSystemDecimalSeparator();
   void SaveInTheExpandedView();
   void OneClickInTheReducedView();
   void FailedLoadChangesNothing_data();
@@ -203,6 +206,26 @@ void CommandsTest::ConvertInTheExpandedView() {
   QCOMPARE(StepsEnabled(form),
            (QStringList{"Command3", "Command5", "Label7", "Text3", "Text4"}));
   QVERIFY(window.dialogs.shown().size() == 1);  // Convert asks nothing
+}
+
+// Convert reads and writes a fraction with the user's decimal separator, as
+// md2conv-cli does when none is given.
+void CommandsTest::ConvertUsesTheSystemDecimalSeparator() {
+  const std::string separator = md2conv::ToUtf8(std::u16string(1, md2conv::SystemDecimalSeparator()));
+  std::string md2 = FileBytes(Fixture("track.md2"));
+  const std::string rw = "\r\n3       ; rw";
+  md2.replace(md2.find(rw), rw.size(), "\r\n" + separator + "5      ; rw");
+  TempFolder folder;
+  PutFile(folder / "fraction.md2", md2);
+  Window window;
+  window.Expand();
+  window.Load(folder / "fraction.md2");
+
+  window.form.Command2->click();
+
+  QCOMPARE(StatusShown(window.form), QStringList{"Label3"});
+  QCOMPARE(QString::fromStdString(md2conv::ToUtf8(*window.form.MdRows().RowAt(3))),
+           QString::fromStdString("151" + separator + "5       ; rw"));
 }
 
 void CommandsTest::SaveInTheExpandedView() {
