@@ -103,12 +103,59 @@ TEST(ConvertMd2ToMd, OffsetAndFactorFields) {
       {59, u".33", u'.', 31, "6.6      ; ?? cc grip factor semi-pro"},
       {59, u",33", u',', 31, "6,6      ; ?? cc grip factor semi-pro"},
       {62, u"999", u'.', 32, "19980     ; ?? cc power factor rookie"},
+      {62, u"1234", u'.', 32, "2460      ; ?? cc power factor rookie"},
       {63, u"-0", u'.', 33, "0      ; ?? cc grip factor rookie"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.md_row);
     RowList md;
     ASSERT_TRUE(ConvertMd2ToMd(With(Md2Rows(94), c.md2_position, c.md2_row), md, c.separator).ok());
+    EXPECT_EQ(Texts(md)[static_cast<std::size_t>(c.md_position)], c.md_row);
+  }
+}
+
+TEST(ConvertMd2ToMd, EachFactorRowTakesTheSuffixOfItsValue) {
+  // Each factor row with a field below 50, from 50 to 499, of exactly 500 and
+  // above 500. Values below 10000 take six blanks and the others five, so a
+  // four- or five-digit value puts the ";" in column 11 (the ruler's last
+  // digit) and a shorter one puts it earlier.
+  struct Case {
+    int md2_position;
+    std::u16string_view field;
+    int md_position;
+    std::string md_row;
+  };
+  const Case cases[] = {
+      //                12345678901
+      {54, u"49 ", 28, "980      ; ?? cc power factor ace"},
+      {54, u"50 ", 28, "1000      ; ?? cc power factor ace"},
+      {54, u"500", 28, "10000     ; ?? cc power factor ace"},
+      {54, u"512", 28, "10240     ; ?? cc power factor ace"},
+      {55, u"7  ", 29, "140      ; ?? cc grip factor ace"},
+      {55, u"499", 29, "9980      ; ?? cc grip factor ace"},
+      {55, u"500", 29, "10000     ; ?? cc grip factor ace"},
+      {55, u"999", 29, "19980     ; ?? cc grip factor ace"},
+      {58, u"12 ", 30, "240      ; ?? cc power factor semi-pro"},
+      {58, u"250", 30, "5000      ; ?? cc power factor semi-pro"},
+      {58, u"500", 30, "10000     ; ?? cc power factor semi-pro"},
+      {58, u"501", 30, "10020     ; ?? cc power factor semi-pro"},
+      {59, u"1  ", 31, "20      ; ?? cc grip factor semi-pro"},
+      {59, u"100", 31, "2000      ; ?? cc grip factor semi-pro"},
+      {59, u"500", 31, "10000     ; ?? cc grip factor semi-pro"},
+      {59, u"750", 31, "15000     ; ?? cc grip factor semi-pro"},
+      {62, u"33 ", 32, "660      ; ?? cc power factor rookie"},
+      {62, u"333", 32, "6660      ; ?? cc power factor rookie"},
+      {62, u"500", 32, "10000     ; ?? cc power factor rookie"},
+      {62, u"600", 32, "12000     ; ?? cc power factor rookie"},
+      {63, u"25 ", 33, "500      ; ?? cc grip factor rookie"},
+      {63, u"80 ", 33, "1600      ; ?? cc grip factor rookie"},
+      {63, u"500", 33, "10000     ; ?? cc grip factor rookie"},
+      {63, u"505", 33, "10100     ; ?? cc grip factor rookie"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.md_row);
+    RowList md;
+    ASSERT_TRUE(ConvertMd2ToMd(With(Md2Rows(94), c.md2_position, c.field), md, u'.').ok());
     EXPECT_EQ(Texts(md)[static_cast<std::size_t>(c.md_position)], c.md_row);
   }
 }
@@ -126,8 +173,14 @@ TEST(ConvertMd2ToMd, StopsAtAFieldThatIsNotANumber) {
       {2, u"", u'.', 2, "3: \"\" is not a number (the value for \"fw\")"},
       {3, u"   ", u'.', 3, "4: \"  \" is not a number (the value for \"rw\")"},
       {4, u"5;", u'.', 4, "5: \"5;\" is not a number (the value for \"1st\")"},
+      {6, u"3rd", u'.', 6, "7: \"3r\" is not a number (the value for \"3rd\")"},
       {9, u".5", u',', 9, "10: \".5\" is not a number (the value for \"6th\")"},
       {54, u"1e3", u'.', 28, "55: \"1e3\" is not a number (the value for \"power factor ace\")"},
+      {58, u"--5", u'.', 30,
+       "59: \"--5\" is not a number (the value for \"power factor semi-pro\")"},
+      {59, u"1..", u'.', 31,
+       "60: \"1..\" is not a number (the value for \"grip factor semi-pro\")"},
+      {62, u"5,0", u'.', 32, "63: \"5,0\" is not a number (the value for \"power factor rookie\")"},
       {63, u"2;0", u'.', 33, "64: \"2;0\" is not a number (the value for \"grip factor rookie\")"},
       // Control characters are shown, not sent to the terminal.
       {7, u"\x1B" u"c", u'.', 7, "8: \"\\x1Bc\" is not a number (the value for \"4th\")"},

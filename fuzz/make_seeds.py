@@ -59,6 +59,27 @@ put("convert", "fractions_comma",
     b"\x01" + md2([line.replace(b".", b",") for line in fractions]))
 put("convert", "track_utf16",
     b"\x02" + utf16("\n".join(line.decode("cp1252") for line in TRACK_LINES) + "\u20ac\ud800"))
+# The fixture reaches one of the two suffixes of each factor row; these two
+# lists give every factor row a value below 10000 and one of 10000 or more,
+# the last value before the change (9980) and the first (10000) among them.
+FACTOR_ROWS = (54, 55, 58, 59, 62, 63)
+
+
+def with_factors(fields):
+    lines = TRACK_LINES
+    for position, field in zip(FACTOR_ROWS, fields):
+        lines = with_line(lines, position, field.ljust(10) + b"; factor %d" % position)
+    return lines
+
+
+put("convert", "factors_below_10000",
+    b"\x00" + md2(with_factors([b"499", b"49", b"50", b"250", b"1", b"333"])))
+put("convert", "factors_from_10000",
+    b"\x00" + md2(with_factors([b"500", b"999", b"512", b"500", b"750", b"600"])))
+# Digits past the field: an offset row reads two characters and a factor row
+# three, so the "3" of row 2 and the "9" of row 54 are not part of the value.
+longer = with_line(TRACK_LINES, 2, b"123     ; fw")
+put("convert", "digits_past_the_field", b"\x00" + md2(with_line(longer, 54, b"5129      ; factor 54")))
 # No seed pads the list to its limit: every input grown from it would take
 # milliseconds. The conversion's tests cover a full list.
 
