@@ -172,13 +172,6 @@ fs::path PathOf(const std::string& arg) {
 #endif
 }
 
-// The INPUT's name with its last extension replaced by ".md".
-fs::path DefaultOutput(const fs::path& input) {
-  fs::path output = input;
-  output.replace_extension(".md");
-  return output;
-}
-
 // True when both paths name one existing file, through any link or spelling.
 bool SameFile(const fs::path& a, const fs::path& b) {
   std::error_code error;
@@ -210,7 +203,7 @@ Status ConvertOne(const std::string& input, const std::optional<std::string>& ou
   const fs::path input_path = PathOf(input);
   const bool to_standard_output =
       output ? *output == kStandardStream : from_standard_input;
-  const fs::path output_path = output ? PathOf(*output) : DefaultOutput(input_path);
+  const fs::path output_path = output ? PathOf(*output) : MdPathFor(input_path);
   const InputFile from = from_standard_input
                              ? InputFile(OpenFile{kStandardInput, std::string(kStandardInputName)})
                              : InputFile(input_path);

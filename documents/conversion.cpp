@@ -176,4 +176,10 @@ Status ConvertMd2ToMd(const RowList& md2, RowList& md, char16_t decimal_separato
   return Status::Ok();
 }
 
+std::filesystem::path MdPathFor(const std::filesystem::path& md2) {
+  std::filesystem::path md = md2;
+  md.replace_extension(".md");
+  return md;
+}
+
 }  // namespace md2conv

@@ -1,6 +1,8 @@
 #ifndef MD2CONV_DOCUMENTS_CONVERSION_H_
 #define MD2CONV_DOCUMENTS_CONVERSION_H_
 
+#include <filesystem>
+
 #include "documents/number_text.h"
 #include "documents/row_list.h"
 #include "documents/status.h"
@@ -19,6 +21,11 @@ inline constexpr int kFirstTailRow = 94;
 // built before it. `md2` is never changed.
 Status ConvertMd2ToMd(const RowList& md2, RowList& md,
                       char16_t decimal_separator = SystemDecimalSeparator());
+
+// The file an MD file converted from the MD2 file `md2` is written to by
+// default: the same path with its last extension replaced by ".md", or with
+// ".md" added when it has none ("my.track.md2" gives "my.track.md").
+std::filesystem::path MdPathFor(const std::filesystem::path& md2);
 
 }  // namespace md2conv
 

@@ -304,5 +304,18 @@ TEST(ConvertMd2ToMd, OneLineOf50MegabytesIsOneRow) {
   EXPECT_TRUE(FileBytes(folder / "one line.md") == line);  // no 50 MB dump on failure
 }
 
+TEST(MdPathFor, ReplacesTheLastExtension) {
+  struct Case {
+    const char* md2;
+    const char* md;
+  };
+  for (const Case& c : {Case{"track.md2", "track.md"}, Case{"gp3/my.track.md2", "gp3/my.track.md"},
+                        Case{"TRACK.MD2", "TRACK.md"}, Case{"track", "track.md"},
+                        Case{"gp3.2000/track", "gp3.2000/track.md"},
+                        Case{"track.md", "track.md"}}) {
+    EXPECT_EQ(MdPathFor(c.md2), std::filesystem::path(c.md)) << c.md2;
+  }
+}
+
 }  // namespace
 }  // namespace md2conv

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +92,7 @@ class CommandsTest : public QObject {
 
  private slots:
   void DialogSettings();
+  void DialogsStartBesideTheFiles();
   void QtNameFilters_data();
   void QtNameFilters();
   void LoadInTheExpandedView_data();
@@ -109,6 +111,7 @@ class CommandsTest : public QObject {
   void SaveReplacesAFileAndAddsNoExtension();
   void ExitEndsAtOnce();
   void RealFileDialogs();
+  void RealDialogsStartBesideTheFiles();
 };
 
 void CommandsTest::DialogSettings() {
@@ -128,8 +131,51 @@ void CommandsTest::DialogSettings() {
   QCOMPARE(shown[1].flags, 4);
   QCOMPARE(shown[1].filter, kSaveFilter);
   QCOMPARE(shown[1].filter_index, 1);
+  QCOMPARE(shown[0].title, QString("Load MD2 file"));
+  QCOMPARE(shown[1].title, QString("Save MD file"));
   QCOMPARE(window.form.CommonDialog1->FileName, Q(Fixture("track.md2")));
   QCOMPARE(window.form.CommonDialog2->FileName, Q(folder / "track.md"));
+}
+
+void CommandsTest::DialogsStartBesideTheFiles() {
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "gp3 2000");
+  std::filesystem::create_directory(folder / "other");
+  std::filesystem::copy_file(Fixture("track.md2"), folder / "gp3 2000" / "my.track.md2");
+  const QString md2_folder = Q(folder / "gp3 2000");
+  Window window;
+  Form2& form = window.form;
+  window.Expand();
+
+  window.Load(folder / "gp3 2000" / "my.track.md2");
+  form.Command2->click();
+  // A name that cannot be read: the next open dialog starts in its folder,
+  // but the rows, and so the save dialog's name, are still those of
+  // my.track.md2.
+  window.Load(folder / "other" / "missing.md2");
+  window.dialogs.QueueSave(std::nullopt);
+  form.Command3->click();
+  window.dialogs.QueueOpen(std::nullopt);
+  form.Command1->click();
+
+  struct Start {
+    bool save;
+    QString init_dir;  // empty: the working folder
+    QString file_name;
+  };
+  const std::vector<Start> expected = {
+      {false, "", ""},
+      {false, md2_folder, ""},
+      {true, md2_folder, "my.track.md"},
+      {false, Q(folder / "other"), ""},
+  };
+  const std::vector<ScriptedDialogs::Shown>& shown = window.dialogs.shown();
+  QCOMPARE(shown.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    QCOMPARE(shown[i].save, expected[i].save);
+    QCOMPARE(shown[i].init_dir, expected[i].init_dir);
+    QCOMPARE(shown[i].file_name, expected[i].file_name);
+  }
 }
 
 void CommandsTest::QtNameFilters_data() {
@@ -465,6 +511,10 @@ void EnterFileName(QFileDialog* dialog, const QString& path) {
   auto* name_box = dialog->findChild<QLineEdit*>("fileNameEdit");
   auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
   QVERIFY(name_box && buttons);
+  // As when the user types: a file the dialog selected in its list gives way
+  // to the typed name only while the name box has the focus.
+  name_box->setFocus();
+  QTRY_VERIFY(name_box->hasFocus());
   name_box->setText(path);
   QPushButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptOpen
                                             ? QDialogButtonBox::Open
@@ -477,10 +527,12 @@ void EnterFileName(QFileDialog* dialog, const QString& path) {
 
 void CommandsTest::RealFileDialogs() {
   TempFolder folder;
+  // Beside a copy: the save dialog starts in the MD2 file's folder.
+  std::filesystem::copy_file(Fixture("track.md2"), folder / "track.md2");
   Form2 form;  // no backend set: Qt's own file dialogs
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  const QString md2 = Q(Fixture("track.md2"));
+  const QString md2 = Q(folder / "track.md2");
   const QString md = Q(folder / "saved.md");
   QStringList seen;
 
@@ -526,6 +578,79 @@ void CommandsTest::RealFileDialogs() {
   });
   QVERIFY(!form.CommonDialog1->ShowOpen());
   QCOMPARE(seen.back(), QString("cancel"));
+}
+
+namespace {
+
+// Makes `folder` the working folder until the end of the scope.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const QString& folder) : before_(QDir::currentPath()) {
+    QDir::setCurrent(folder);
+  }
+  ~WorkingFolder() { QDir::setCurrent(before_); }
+
+ private:
+  QString before_;
+};
+
+// What a file dialog starts with: its title, its folder and the name in its
+// name box.
+QStringList StartOf(QFileDialog* dialog) {
+  const auto* name_box = dialog->findChild<QLineEdit*>("fileNameEdit");
+  return {dialog->windowTitle(), dialog->directory().absolutePath(),
+          name_box ? name_box->text() : "no name box"};
+}
+
+}  // namespace
+
+void CommandsTest::RealDialogsStartBesideTheFiles() {
+  TempFolder work;
+  TempFolder folder;
+  const WorkingFolder working(Q(work.path()));
+  std::filesystem::copy_file(Fixture("track.md2"), folder / "track.md2");
+  // A track.md already there is replaced: the dialog selects it in its list.
+  PutFile(folder / "track.md", "an older conversion\r\n");
+  const QString md2_folder = Q(folder.path());
+  Form2 form;  // no backend set: Qt's own file dialogs
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QList<QStringList> starts;
+
+  // One click, one chosen file and Enter convert it.
+  WhenFileDialogShows(QFileDialog::AcceptOpen, [&](QFileDialog* open) {
+    starts << StartOf(open);
+    WhenFileDialogShows(QFileDialog::AcceptSave, [&](QFileDialog* save) {
+      starts << StartOf(save);
+      auto* name_box = save->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name_box);
+      QTest::keyClick(name_box, Qt::Key_Return);
+    });
+    EnterFileName(open, Q(folder / "track.md2"));
+  });
+  form.Command1->click();
+  QCOMPARE(FileBytes(folder / "track.md"), FileBytes(Fixture("track.md")));
+  QVERIFY(!form.Label5->isHidden());
+
+  // The next open dialog starts where the last file was opened; a name typed
+  // without an extension is saved under exactly that name.
+  WhenFileDialogShows(QFileDialog::AcceptOpen, [&](QFileDialog* open) {
+    starts << StartOf(open);
+    WhenFileDialogShows(QFileDialog::AcceptSave,
+                        [&](QFileDialog* save) { EnterFileName(save, "plain"); });
+    EnterFileName(open, "track.md2");
+  });
+  form.Command1->click();
+  QCOMPARE(FileBytes(folder / "plain"), FileBytes(Fixture("track.md")));
+
+  const QList<QStringList> expected = {
+      {"Load MD2 file", Q(work.path()), ""},
+      {"Save MD file", md2_folder, "track.md"},
+      {"Load MD2 file", md2_folder, ""},
+  };
+  QCOMPARE(starts, expected);
+  QCOMPARE(folder.Entries(), (std::vector<std::string>{"plain", "track.md", "track.md2"}));
+  QVERIFY(work.Entries().empty());
 }
 
 QTEST_MAIN(CommandsTest)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QDir>
 #include <QFileDialog>
 
 namespace md2conv {
@@ -37,6 +38,11 @@ class QtFileDialogs : public DialogBackend {
       const int index = std::clamp(settings.FilterIndex, 1, static_cast<int>(filters.size())) - 1;
       dialog.selectNameFilter(filters[index]);
     }
+    if (!settings.DialogTitle.isEmpty()) dialog.setWindowTitle(settings.DialogTitle);
+    // Always set: Qt's dialog would otherwise start in the folder where one
+    // was last left, even in an earlier run.
+    dialog.setDirectory(settings.InitDir.isEmpty() ? QDir::currentPath() : settings.InitDir);
+    dialog.selectFile(settings.FileName);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty() || files.front().isEmpty()) return std::nullopt;

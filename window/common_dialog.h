@@ -25,6 +25,10 @@ class DialogBackend {
 // A file dialog object with the settings the window makes before it shows the
 // dialog. `Filter` is "description|pattern|description|pattern..."; the
 // first entry is chosen when `FilterIndex` is 0 or 1 (it counts from 1).
+// The dialog starts in the folder `InitDir` (the working folder when it is
+// empty) with the name `FileName` filled in, and its title bar shows
+// `DialogTitle` (the dialog's own title when it is empty). It adds no
+// extension to the name the user types.
 class CommonDialog {
  public:
   // The one Flags bit the window sets: no read-only check box, which Qt's
@@ -43,6 +47,8 @@ class CommonDialog {
   QString Filter;
   int FilterIndex = 0;
   QString FileName;
+  QString InitDir;
+  QString DialogTitle;
 
   // Shows the open or save dialog and waits for the user. Sets FileName to
   // the full path and gives true when a name was chosen; gives false, with

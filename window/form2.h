@@ -60,6 +60,10 @@ class Form2 : public QWidget {
 
   // The commands of the Actions frame (form2_commands.cpp).
   void Command1_Click();  // Load
+  // Runs Load with `file_name` as if the open dialog had given it back: the
+  // file named on the command line or dropped on the window. A relative name
+  // is taken from the working folder.
+  void OpenFile(const QString& file_name);
   void Command2_Click();  // Convert
   void Command3_Click();  // Save
   void Command4_Click();  // Exit
@@ -134,6 +138,8 @@ class Form2 : public QWidget {
   bool ExpandedView() const;
   bool ReducedView() const;
 
+  // The steps of Load after its dialog: reads CommonDialog1's FileName.
+  void LoadChosenFile();
   // Runs the conversion and its status steps; false when it stopped part-way.
   bool Convert();
 
@@ -154,6 +160,8 @@ class Form2 : public QWidget {
   // Where Load reads a file before it takes its rows. It keeps the room of
   // the rows it last gave up, so loading again fills memory already there.
   RowList read_rows_;
+  // The file the MD2 rows were read from; empty before the first Load.
+  QString md2_file_;
   RowListModel* md2_model_ = nullptr;
   RowListModel* md_model_ = nullptr;
   std::unique_ptr<CommonDialog> open_dialog_;

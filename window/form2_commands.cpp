@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +24,10 @@ namespace {
 
 const QString kOpenFilter = QStringLiteral("Gp3 2k Magicdata") + QStringLiteral("(*.md2)|*.md2|");
 const QString kSaveFilter = QStringLiteral("Gp3 1.13 Magicdata") + QStringLiteral("(*.md)|*.md|");
+// The titles say what the dialogs are for, in the words of the buttons'
+// tooltips.
+const QString kOpenTitle = QStringLiteral("Load MD2 file");
+const QString kSaveTitle = QStringLiteral("Save MD file");
 
 // The file a dialog gave back, as the operating system names it.
 std::filesystem::path PathOf(const QString& file_name) {
@@ -31,6 +36,19 @@ std::filesystem::path PathOf(const QString& file_name) {
 #else
   return std::filesystem::path(QFile::encodeName(file_name).toStdString());
 #endif
+}
+
+QString QStringOf(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return QString::fromStdWString(path.wstring());
+#else
+  return QFile::decodeName(QByteArray::fromStdString(path.string()));
+#endif
+}
+
+// The name, without its folder, of the MD file converted from `md2_file`.
+QString MdFileNameFor(const QString& md2_file) {
+  return QStringOf(MdPathFor(PathOf(md2_file)).filename());
 }
 
 void SetHeightTwips(QWidget* control, int height) {
@@ -46,12 +64,26 @@ void Form2::Command1_Click() {
   CommonDialog1->Flags = CommonDialog::kHideReadOnly;
   CommonDialog1->Filter = kOpenFilter;
   CommonDialog1->FilterIndex = 0;
+  CommonDialog1->DialogTitle = kOpenTitle;
+  // No name filled in: Enter alone must not load a file again over rows that
+  // are not saved yet. InitDir stays where the last file was opened.
+  CommonDialog1->FileName.clear();
   if (!CommonDialog1->ShowOpen()) return;
+  LoadChosenFile();
+}
 
+void Form2::OpenFile(const QString& file_name) {
+  CommonDialog1->FileName = QFileInfo(file_name).absoluteFilePath();
+  LoadChosenFile();
+}
+
+void Form2::LoadChosenFile() {
+  CommonDialog1->InitDir = QFileInfo(CommonDialog1->FileName).absolutePath();
   // The file is read aside first, so a name that cannot be read keeps the
   // rows the user has not saved yet.
   read_rows_.Clear();
   if (!ReadTextRows(PathOf(CommonDialog1->FileName), read_rows_).ok()) return;
+  md2_file_ = CommonDialog1->FileName;
   std::swap(md2_rows_, read_rows_);
   read_rows_.Clear();
   md_rows_.Clear();
@@ -110,6 +142,11 @@ void Form2::Command3_Click() {
   CommonDialog2->Flags = CommonDialog::kHideReadOnly;
   CommonDialog2->Filter = kSaveFilter;
   CommonDialog2->FilterIndex = 1;
+  CommonDialog2->DialogTitle = kSaveTitle;
+  // Beside the MD2 file, under its name with the extension ".md", so that
+  // Enter alone saves the conversion where it belongs.
+  CommonDialog2->InitDir = md2_file_.isEmpty() ? QString() : QFileInfo(md2_file_).absolutePath();
+  CommonDialog2->FileName = md2_file_.isEmpty() ? QString() : MdFileNameFor(md2_file_);
   if (!CommonDialog2->ShowSave()) return;
 
   if (!WriteTextRows(PathOf(CommonDialog2->FileName), md_rows_).ok()) return;

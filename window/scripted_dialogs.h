@@ -23,6 +23,9 @@ class ScriptedDialogs : public DialogBackend {
     int flags = 0;
     QString filter;
     int filter_index = 0;
+    QString file_name;  // the name filled in
+    QString init_dir;
+    QString title;
   };
 
   void QueueOpen(std::optional<QString> name) { opens_.push_back(std::move(name)); }
@@ -43,7 +46,8 @@ class ScriptedDialogs : public DialogBackend {
  private:
   std::optional<QString> Answer(const CommonDialog& dialog, bool save,
                                 std::deque<std::optional<QString>>& queue) {
-    shown_.push_back({save, dialog.CancelError, dialog.Flags, dialog.Filter, dialog.FilterIndex});
+    shown_.push_back({save, dialog.CancelError, dialog.Flags, dialog.Filter, dialog.FilterIndex,
+                      dialog.FileName, dialog.InitDir, dialog.DialogTitle});
     if (queue.empty()) return std::nullopt;
     const bool cancel = !queue.front().has_value();
     const QString name = queue.front().value_or(QString());
