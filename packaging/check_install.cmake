@@ -87,6 +87,71 @@ if(EXISTS "${desktop}")
   if(NOT EXISTS "${usr}/${DATADIR}/icons/hicolor/scalable/apps/${icon_name}.svg")
     fail("desktop entry shows icon '${icon_name}', which is not installed")
   endif()
+  # A file manager hands the program the file it opens.
+  if(NOT exec_line MATCHES " %f$")
+    fail("desktop entry does not pass the file to open (${exec_line})")
+  endif()
+endif()
+
+# The file type of *.md2: shared-mime-info reads it together with the
+# system's own types without a complaint, *.md2 then names this type alone,
+# *.md stays Markdown's, and the desktop entry opens files of this type.
+set(mime_xml "${usr}/${DATADIR}/mime/packages/md2conv.xml")
+if(EXISTS "${mime_xml}")
+  file(READ "${mime_xml}" mime_text)
+  string(REGEX MATCH "<mime-type type=\"([^\"]+)\"" ignored "${mime_text}")
+  set(mime_type "${CMAKE_MATCH_1}")
+  file(STRINGS "${desktop}" mime_line REGEX "^MimeType=")
+  # file(STRINGS) keeps the entry's ";" as "\;".
+  if(NOT mime_line MATCHES "^MimeType=${mime_type}\\\\?;$")
+    fail("desktop entry's '${mime_line}' is not the installed type '${mime_type}'")
+  endif()
+  find_program(UPDATE_MIME_DATABASE update-mime-database)
+  if(UPDATE_MIME_DATABASE)
+    # A database of its own beside the scratch DESTDIR; the system's types
+    # come in as they are, without an md2conv.xml of an installed package.
+    set(mime_base "${SCRATCH}-mime")
+    set(mime_db "${mime_base}/mime")
+    file(REMOVE_RECURSE "${mime_base}")
+    file(GLOB system_types /usr/share/mime/packages/*.xml)
+    list(FILTER system_types EXCLUDE REGEX "/md2conv\\.xml$")
+    file(COPY ${system_types} "${mime_xml}" DESTINATION "${mime_db}/packages")
+    # It looks for the database in XDG_DATA_DIRS and says so when it is not.
+    set(ENV{XDG_DATA_DIRS} "${mime_base}")
+    execute_process(COMMAND "${UPDATE_MIME_DATABASE}" "${mime_db}"
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    unset(ENV{XDG_DATA_DIRS})
+    if(NOT result EQUAL 0 OR NOT output STREQUAL "")
+      fail("update-mime-database with ${mime_xml} (${result}):\n${output}")
+    endif()
+    file(STRINGS "${mime_db}/globs2" md2_globs REGEX ":\\*\\.md2$")
+    file(STRINGS "${mime_db}/globs2" md_globs REGEX ":${mime_type}:")
+    if(NOT md2_globs MATCHES "^[0-9]+:${mime_type}:\\*\\.md2$" OR NOT md_globs STREQUAL md2_globs)
+      fail("*.md2 is not '${mime_type}' alone, or the type has other names: ${md2_globs} / ${md_globs}")
+    endif()
+    file(READ "${mime_db}/${mime_type}.xml" type_text)
+    if(NOT type_text MATCHES "<comment>Gp3 2000 magic data</comment>")
+      fail("${mime_type} is not described as \"Gp3 2000 magic data\":\n${type_text}")
+    endif()
+  else()
+    message(STATUS "update-mime-database not found: file type not checked")
+  endif()
+endif()
+
+# The AppStream description validates, and names a desktop entry that the
+# package installs (validate-tree looks at the two together).
+file(GLOB metainfo "${usr}/${DATADIR}/metainfo/*.metainfo.xml")
+if(metainfo)
+  find_program(APPSTREAMCLI appstreamcli)
+  if(APPSTREAMCLI)
+    execute_process(COMMAND "${APPSTREAMCLI}" validate-tree --no-net "${usr}"
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+      fail("appstreamcli validate-tree ${usr} (${result}):\n${output}")
+    endif()
+  else()
+    message(STATUS "appstreamcli not found: AppStream description not validated")
+  endif()
 endif()
 
 # The manual pages render without a warning.
@@ -105,31 +170,36 @@ foreach(page ${man_pages})
   endif()
 endforeach()
 
-# The installed command line tool runs, prints the project version, and its
-# manual page describes every option that its --help names.
-set(cli "${usr}/${BINDIR}/md2conv-cli")
-if(EXISTS "${cli}")
-  execute_process(COMMAND "${cli}" --version RESULT_VARIABLE result OUTPUT_VARIABLE output)
-  if(NOT result EQUAL 0 OR NOT output MATCHES "${VERSION}")
-    fail("installed md2conv-cli --version (${result}) does not print ${VERSION}: ${output}")
+# Each installed program runs, prints the project version, and its manual
+# page describes every option that its --help names.
+foreach(program md2conv-cli md2conv)
+  set(installed "${usr}/${BINDIR}/${program}")
+  if(NOT EXISTS "${installed}")
+    continue()
   endif()
-  execute_process(COMMAND "${cli}" --help RESULT_VARIABLE result OUTPUT_VARIABLE help)
-  file(READ "${usr}/${MANDIR}/man1/md2conv-cli.1" page)
+  execute_process(COMMAND "${installed}" --version
+                  TIMEOUT 10 RESULT_VARIABLE result OUTPUT_VARIABLE output)
+  if(NOT result EQUAL 0 OR NOT output MATCHES "${VERSION}")
+    fail("installed ${program} --version (${result}) does not print ${VERSION}: ${output}")
+  endif()
+  execute_process(COMMAND "${installed}" --help
+                  TIMEOUT 10 RESULT_VARIABLE result OUTPUT_VARIABLE help)
+  file(READ "${usr}/${MANDIR}/man1/${program}.1" page)
   string(REPLACE "\\-" "-" page "${page}")
   string(REPLACE "\\%" "" page "${page}")
   string(REGEX MATCHALL "(^|[ \t\n,\\[])--?[a-z][a-z-]*" options "${help}")
   list(TRANSFORM options REPLACE "^[ \t\n,\\[]" "")
   list(REMOVE_DUPLICATES options)
   if(NOT result EQUAL 0 OR NOT options)
-    fail("installed md2conv-cli --help (${result}) names no options:\n${help}")
+    fail("installed ${program} --help (${result}) names no options:\n${help}")
   endif()
   foreach(option ${options})
     # The whole option, not a part of a longer one ("-h" in "--help").
     if(NOT page MATCHES "(^|[^a-z-])${option}([^a-z-]|$)")
-      fail("md2conv-cli --help names ${option}, the manual page does not")
+      fail("${program} --help names ${option}, the manual page does not")
     endif()
   endforeach()
-endif()
+endforeach()
 
 # The installed window program starts: under the offscreen platform it runs
 # until it is stopped, so still running after a moment means it came up.

@@ -4,8 +4,9 @@
 #
 #   scripts/package.sh          build the package
 #   scripts/package.sh --check  also install it with apt-get, try both
-#                               installed programs, remove it again and check
-#                               that it left nothing behind in /usr
+#                               installed programs and the file type of
+#                               *.md2, remove it again and check that it
+#                               left nothing behind in /usr
 #
 # --check changes the system (as root, or through sudo) and refuses to run
 # when md2conv is already installed by other means.
@@ -89,6 +90,13 @@ for program in /usr/bin/md2conv-cli /usr/bin/md2conv; do
   fi
 done
 echo "track.md2 converted by the installed md2conv-cli equals track.md"
+# The package's triggers made *.md2 a file type that md2conv opens, as a
+# file manager sees it.
+# (grep without -q reads to the end, so gio is not cut off by a closed pipe.)
+gio info --attributes=standard::content-type track.md2 |
+  grep -x '  standard::content-type: application/x-gp3-md2' >/dev/null
+gio mime application/x-gp3-md2 | grep 'md2conv\.desktop' >/dev/null
+echo "track.md2 is application/x-gp3-md2, which md2conv.desktop opens"
 # Under the offscreen platform the window runs until stopped: still running
 # after three seconds (timeout's status 124) means it started.
 status=0

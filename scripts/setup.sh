@@ -30,14 +30,15 @@ MD2CONV_BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-confi
 # family is there on every Debian desktop, but a bare build machine needs it.
 MD2CONV_BUILD_PACKAGES+=(fonts-dejavu-core)
 
-# The installation test validates the desktop entry and renders the manual
-# pages with these.
-MD2CONV_BUILD_PACKAGES+=(desktop-file-utils man-db)
+# The installation test validates the desktop entry, the file type of *.md2
+# and the AppStream description, and renders the manual pages with these.
+MD2CONV_BUILD_PACKAGES+=(desktop-file-utils shared-mime-info appstream man-db)
 
 # What `cpack -G DEB` needs besides the build (scripts/package.sh):
 # dpkg-shlibdeps finds the package's dependencies, file and readelf find the
-# binaries it looks at.
-MD2CONV_PACKAGE_PACKAGES=(dpkg-dev file binutils)
+# binaries it looks at; gio (libglib2.0-bin) asks, as a file manager would,
+# what an installed package made of *.md2 files.
+MD2CONV_PACKAGE_PACKAGES=(dpkg-dev file binutils libglib2.0-bin)
 
 # What the Windows cross build needs (scripts/windows.sh): the MinGW-w64
 # compiler, GoogleTest's source to build for Windows, and Wine to run the tests.
