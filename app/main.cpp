@@ -5,57 +5,35 @@
 #include <cstdio>
 
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QStringList>
 #include <QTimer>
 
+#include "app/command_line.h"
 #include "md2conv_version.h"
 #include "window/form2.h"
-
-namespace {
-
-// Wrong usage, as the command line tool counts it.
-constexpr int kUsageError = 2;
-
-int UsageError(const QString& message) {
-  std::fputs(qPrintable(QStringLiteral("md2conv: ") + message +
-                        QStringLiteral("\nUsage: md2conv [FILE]\n"
-                                       "Try 'md2conv --help' for more information.\n")),
-             stderr);
-  return kUsageError;
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("md2conv"));
   QApplication::setApplicationVersion(QStringLiteral(MD2CONV_VERSION));
 
-  QCommandLineParser parser;
-  parser.setApplicationDescription(
-      QStringLiteral("Converts Gp3 2000 magic data (*.md2) to Gp3 1.13 magic data (*.md)."));
-  // Not addHelpOption(): its --help-all would also list the toolkit's
-  // options, which only parse() leaves unhandled.
-  const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                QStringLiteral("Displays this help and exits."));
-  parser.addOption(help);
-  const QCommandLineOption version = parser.addVersionOption();
-  parser.addPositionalArgument(
-      QStringLiteral("FILE"), QStringLiteral("The .md2 file to load, as if chosen in the open dialog."),
-      QStringLiteral("[FILE]"));
-  if (!parser.parse(QApplication::arguments())) return UsageError(parser.errorText());
-  if (parser.isSet(help)) parser.showHelp();
-  if (parser.isSet(version)) parser.showVersion();
-  const QStringList files = parser.positionalArguments();
-  if (files.size() > 1) return UsageError(QStringLiteral("one FILE at most"));
+  const md2conv::CommandLine command_line = md2conv::ParseCommandLine(QApplication::arguments());
+  switch (command_line.action) {
+    case md2conv::CommandLine::Action::kPrint:
+      std::fputs(qPrintable(command_line.text), stdout);
+      return 0;
+    case md2conv::CommandLine::Action::kUsageError:
+      std::fputs(qPrintable(command_line.text), stderr);
+      return md2conv::kUsageExit;
+    case md2conv::CommandLine::Action::kOpenWindow:
+      break;
+  }
 
   md2conv::Form2 form;
   form.show();
-  if (!files.isEmpty()) {
+  if (!command_line.file.isEmpty()) {
     // From the event loop, so that the window is on the screen before a
     // dialog that Load shows over it.
-    QTimer::singleShot(0, &form, [&form, file = files.front()] { form.OpenFile(file); });
+    QTimer::singleShot(0, &form, [&form, file = command_line.file] { form.OpenFile(file); });
   }
   return QApplication::exec();
 }
