@@ -425,6 +425,16 @@ void Form2::CentreOnScreen() {
        screen.top() + (screen.height() - outer.height()) / 2);
 }
 
+void Form2::KeepOnScreen() {
+  const QRect area = screen()->availableGeometry();
+  const QSize outer = size().grownBy(frame_taken_off_);
+  // Where the window is larger than the area, its top-left corner goes to
+  // the area's, so that the title bar stays in reach.
+  const QPoint place(std::max(area.left(), std::min(x(), area.right() + 1 - outer.width())),
+                     std::max(area.top(), std::min(y(), area.bottom() + 1 - outer.height())));
+  if (place != pos()) move(place);
+}
+
 QMargins Form2::FrameMargins() const {
   return windowHandle() ? windowHandle()->frameMargins() : QMargins();
 }

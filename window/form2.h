@@ -127,6 +127,9 @@ class Form2 : public QWidget {
   // to be (a window manager frames the window only after it is shown).
   void KeepOuterSize();
   void CentreOnScreen();
+  // Keeps the top-left corner where the window fits the available area of
+  // its screen; otherwise moves the window just far enough to lie within it.
+  void KeepOnScreen();
   // Both lists at left 120, top 120, 7695 wide and 8025 high.
   void PutListsFullHeight();
   // Chooses `option` as if the user had; its handler runs when it was not

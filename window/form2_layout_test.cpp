@@ -242,7 +242,11 @@ void Form2LayoutTest::ExpandedView() {
   Form2 form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  const QPoint top_left = form.frameGeometry().topLeft();
+  // Where the expanded window fits the screen, so it keeps its corner
+  // (form2_screen_test has the places where it does not).
+  const QPoint top_left = form.screen()->availableGeometry().topLeft() + QPoint(20, 10);
+  form.move(top_left);
+  QTRY_COMPARE(form.frameGeometry().topLeft(), top_left);
   Form2TestAccess::SetMd2Rows(form, NumberedRows("md2 ", 140));
   form.Command7->click();
 

@@ -44,6 +44,7 @@ void Form2::Command6_Click() {
 
 void Form2::Command7_Click() {
   SetOuterSizeTwips(9590, 9450);
+  KeepOnScreen();
   SetVisible({List1, List2, Text3, Text4, Label7, Command5, Frame2, Frame1}, true);
   Command7->hide();
   Command6->show();

@@ -1,0 +1,80 @@
+// Expand on a small screen: the expanded window keeps its top-left corner
+// where it fits and otherwise moves just far enough to lie on the screen.
+//
+// Run by CTest on Qt's offscreen platform with the screens of
+// testdata/two_screens.json: a 1366 x 768 laptop screen with a 1024 x 768
+// screen to its right (named "right"), once as they are and once at a scale factor of 2,
+// where the laptop screen is 683 x 384 and the expanded window (639 x 630)
+// cannot fit its height.
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+
+#include "window/form2.h"
+#include "window/twips.h"
+
+using md2conv::Form2;
+using md2conv::TwipsSize;
+
+class Form2ScreenTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void ExpandStaysOnTheScreen_data();
+  void ExpandStaysOnTheScreen();
+};
+
+void Form2ScreenTest::initTestCase() {
+  // The offscreen platform makes its first screen, in the order of the
+  // screens' names, the primary one: the window starts on the laptop.
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  QVERIFY2(screens.size() == 2 && screens[0]->name() == "laptop" &&
+               screens[0] == QGuiApplication::primaryScreen(),
+           "run on the offscreen platform with testdata/two_screens.json");
+}
+
+void Form2ScreenTest::ExpandStaysOnTheScreen_data() {
+  QTest::addColumn<QPoint>("reduced");   // where the reduced window stands
+  QTest::addColumn<QPoint>("expanded");  // where the expanded window stands
+  if (QGuiApplication::primaryScreen()->devicePixelRatio() == 1) {
+    QTest::newRow("fits") << QPoint(100, 50) << QPoint(100, 50);
+    QTest::newRow("fits at the edges") << QPoint(727, 138) << QPoint(727, 138);
+    QTest::newRow("over the right edge") << QPoint(1000, 50) << QPoint(727, 50);
+    QTest::newRow("over the bottom edge") << QPoint(100, 500) << QPoint(100, 138);
+    QTest::newRow("over both") << QPoint(1200, 530) << QPoint(727, 138);
+    QTest::newRow("partly off the left and top") << QPoint(-40, -20) << QPoint(0, 0);
+    QTest::newRow("over the right edge of the screen to the right")
+        << QPoint(1366 + 600, 300) << QPoint(1366 + 1024 - 639, 138);
+  } else {
+    // 683 x 384: the width fits, the height cannot; the title bar stays at
+    // the top of the screen.
+    QTest::newRow("width fits") << QPoint(20, 100) << QPoint(20, 0);
+    QTest::newRow("over the right edge") << QPoint(500, 100) << QPoint(683 - 639, 0);
+  }
+}
+
+void Form2ScreenTest::ExpandStaysOnTheScreen() {
+  QFETCH(QPoint, reduced);
+  QFETCH(QPoint, expanded);
+  Form2 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  form.move(reduced);
+  QTRY_COMPARE(form.frameGeometry().topLeft(), reduced);
+  QCOMPARE(form.frameGeometry().size(), TwipsSize(1820, 3380));
+
+  form.Command7->click();
+  QCOMPARE(form.frameGeometry().size(), TwipsSize(9590, 9450));
+  QCOMPARE(form.frameGeometry().topLeft(), expanded);
+
+  // Reduce keeps the corner that Expand left.
+  form.Command6->click();
+  QCOMPARE(form.frameGeometry().size(), TwipsSize(1820, 3380));
+  QCOMPARE(form.frameGeometry().topLeft(), expanded);
+}
+
+QTEST_MAIN(Form2ScreenTest)
+#include "form2_screen_test.moc"
