@@ -1,11 +1,13 @@
 #include "window/list_box.h"
 
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "window/row_list_model.h"
@@ -112,13 +114,28 @@ void ListBox::scrollTo(const QModelIndex& index, ScrollHint hint) {
   verticalScrollBar()->setValue(top);
 }
 
+void ListBox::keyPressEvent(QKeyEvent* event) {
+  // The view makes the first row current, unselected, when the list gets the
+  // focus, to show the focus frame there. With no row selected that row is no
+  // place to step on from: Down would select the second row.
+  static constexpr int kMovingKeys[] = {Qt::Key_Up,   Qt::Key_Down,   Qt::Key_Home,
+                                        Qt::Key_End,  Qt::Key_PageUp, Qt::Key_PageDown};
+  const QModelIndex current = currentIndex();
+  if (current.isValid() && !selectionModel()->isSelected(current) &&
+      std::find(std::begin(kMovingKeys), std::end(kMovingKeys), event->key()) !=
+          std::end(kMovingKeys)) {
+    selectionModel()->clearCurrentIndex();
+  }
+  QAbstractItemView::keyPressEvent(event);
+}
+
 QModelIndex ListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers /*modifiers*/) {
   const int rows = Rows();
   if (rows == 0) return {};
   const QModelIndex current = currentIndex();
-  // The first key on a list with no current row goes to the first row.
-  if (!current.isValid()) return model()->index(0, 0, rootIndex());
-  int row = current.row();
+  // With no current row the list stands before its first row: Down goes to
+  // the first row, End to the last.
+  int row = current.isValid() ? current.row() : -1;
   const int page = std::max(1, RowsInSight() - 1);
   switch (action) {
     case MoveUp:
@@ -143,7 +160,7 @@ QModelIndex ListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers /*mod
       break;
     case MoveLeft:
     case MoveRight:
-      break;  // one column: nothing lies beside a row
+      return current;  // one column: nothing lies beside a row
   }
   return model()->index(std::clamp(row, 0, rows - 1), 0, rootIndex());
 }

@@ -45,6 +45,7 @@ class ListBox : public QAbstractItemView {
   int RowsInSight() const;
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   int horizontalOffset() const override;
   int verticalOffset() const override;

@@ -62,6 +62,8 @@ class ListBoxTest : public QObject {
   void ThePointerSelectsTheRowUnderIt();
   void KeysMoveTheSelectionAndKeepItInSight_data();
   void KeysMoveTheSelectionAndKeepItInSight();
+  void FirstKeyAfterTheFocusWithNoRowSelected_data();
+  void FirstKeyAfterTheFocusWithNoRowSelected();
   void ScrollsJustFarEnoughForTheLastRowAndTheLongestRow();
   void PaintsTheSelectedRowWhereItLies();
   void TakesItsFontWhenFirstShown();
@@ -145,6 +147,38 @@ void ListBoxTest::KeysMoveTheSelectionAndKeepItInSight() {
   const QRect rect = shown.list.visualRect(shown.At(to));
   QVERIFY(rect.top() >= 0);
   QVERIFY(rect.bottom() < shown.list.viewport()->height());
+}
+
+void ListBoxTest::FirstKeyAfterTheFocusWithNoRowSelected_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("to");  // -1: none; -2: the last row of the first page
+  QTest::newRow("down") << int(Qt::Key_Down) << 0;
+  QTest::newRow("up") << int(Qt::Key_Up) << 0;
+  QTest::newRow("home") << int(Qt::Key_Home) << 0;
+  QTest::newRow("end") << int(Qt::Key_End) << 999;
+  QTest::newRow("page down") << int(Qt::Key_PageDown) << -2;
+  QTest::newRow("left") << int(Qt::Key_Left) << -1;
+}
+
+void ListBoxTest::FirstKeyAfterTheFocusWithNoRowSelected() {
+  QFETCH(int, key);
+  QFETCH(int, to);
+  ShownList shown(Numbered(1000));
+  if (to == -2) to = shown.list.RowsInSight() - 2;
+  shown.list.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&shown.list));
+  // The focus comes from outside, as with Tab or a click on the frame.
+  shown.list.setFocus(Qt::TabFocusReason);
+  QTRY_VERIFY(shown.list.hasFocus());
+  QCOMPARE(shown.Selected(), -1);
+
+  QTest::keyClick(&shown.list, static_cast<Qt::Key>(key));
+  QCOMPARE(shown.Selected(), to);
+  // A second Down goes on from there.
+  if (to >= 0 && to < 999) {
+    QTest::keyClick(&shown.list, Qt::Key_Down);
+    QCOMPARE(shown.Selected(), to + 1);
+  }
 }
 
 void ListBoxTest::ScrollsJustFarEnoughForTheLastRowAndTheLongestRow() {
