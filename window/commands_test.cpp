@@ -9,9 +9,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
 #include "documents/code_page.h"
@@ -69,6 +71,18 @@ std::string SpoiltMd2() {
   return bytes;
 }
 
+// Makes `folder` the working folder until the end of the scope.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const QString& folder) : before_(QDir::currentPath()) {
+    QDir::setCurrent(folder);
+  }
+  ~WorkingFolder() { QDir::setCurrent(before_); }
+
+ private:
+  QString before_;
+};
+
 // A window on screen whose file dialogs answer from a script.
 struct Window {
   Window() {
@@ -106,6 +120,11 @@ class CommandsTest : public QObject {
   void FailedLoadKeepsConvertedRowsForSaving();
   void ConversionThatStopsInTheExpandedView();
   void ConversionThatStopsInTheReducedViewIsNotSaved();
+  void NoStatusOfAnEarlierFileAfterALoad_data();
+  void NoStatusOfAnEarlierFileAfterALoad();
+  void OpenFileRunsLoadAsTheOpenDialogWould();
+  void DroppedFiles_data();
+  void DroppedFiles();
   void CancelledSaveInTheReducedView();
   void SaveThatCannotWriteChangesNothing();
   void SaveReplacesAFileAndAddsNoExtension();
@@ -420,6 +439,173 @@ void CommandsTest::ConversionThatStopsInTheReducedViewIsNotSaved() {
   QCOMPARE(form.MdRows().Count(), 3);
 }
 
+void CommandsTest::NoStatusOfAnEarlierFileAfterALoad_data() {
+  QTest::addColumn<QString>("before");  // "saved", or "loaded" in the expanded view
+  QTest::addColumn<QString>("load");    // "stops", "save cancelled" or "unreadable"
+  QTest::addColumn<QStringList>("status");
+  QTest::newRow("saved, then a conversion that stops") << "saved" << "stops" << QStringList{};
+  QTest::newRow("saved, then a save cancelled") << "saved" << "save cancelled" << QStringList{};
+  // A file that cannot be read changes nothing: the rows are still the
+  // ones saved.
+  QTest::newRow("saved, then a file that cannot be read")
+      << "saved" << "unreadable" << QStringList{"Label5"};
+  // "Loaded!" is as true of the new file.
+  QTest::newRow("loaded, then a conversion that stops")
+      << "loaded" << "stops" << QStringList{"Label4"};
+  QTest::newRow("loaded, then a save cancelled")
+      << "loaded" << "save cancelled" << QStringList{};
+}
+
+// In the reduced view, as in the expanded one, a Load that read a new file
+// leaves no "Saved!" or "Done!" of the file before.
+void CommandsTest::NoStatusOfAnEarlierFileAfterALoad() {
+  QFETCH(QString, before);
+  QFETCH(QString, load);
+  QFETCH(QStringList, status);
+  TempFolder folder;
+  PutFile(folder / "spoilt.md2", SpoiltMd2());
+  Window window;
+  Form2& form = window.form;
+  if (before == "saved") {
+    window.dialogs.QueueSave(Q(folder / "first.md"));
+    window.Load(Fixture("track.md2"));
+    QCOMPARE(StatusShown(form), QStringList{"Label5"});
+  } else {
+    window.Expand();
+    window.Load(Fixture("track.md2"));
+    form.Command6->click();
+    QCOMPARE(StatusShown(form), QStringList{"Label4"});
+  }
+
+  if (load == "stops") {
+    window.Load(folder / "spoilt.md2");
+  } else if (load == "save cancelled") {
+    window.dialogs.QueueSave(std::nullopt);
+    window.Load(Fixture("track.md2"));
+  } else {
+    window.Load(folder / "missing.md2");
+  }
+
+  QCOMPARE(StatusShown(form), status);
+  QCOMPARE(window.dialogs.pending(), 0);
+}
+
+void CommandsTest::OpenFileRunsLoadAsTheOpenDialogWould() {
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "gp3 2000");
+  std::filesystem::copy_file(Fixture("track.md2"), folder / "gp3 2000" / "track.md2");
+  const QString md2_folder = Q(folder / "gp3 2000");
+  const WorkingFolder working(Q(folder.path()));
+  Window window;
+  Form2& form = window.form;
+
+  // The reduced view: converted at once, and the save dialog follows with
+  // the name the open dialog's file would give. A relative name is taken
+  // from the working folder, as on a command line.
+  window.dialogs.QueueSave(Q(folder / "gp3 2000" / "track.md"));
+  form.OpenFile("gp3 2000/track.md2");
+  QCOMPARE(form.CommonDialog1->FileName, md2_folder + "/track.md2");
+  QCOMPARE(window.dialogs.shown().size(), size_t{1});
+  QCOMPARE(window.dialogs.shown()[0].save, true);
+  QCOMPARE(window.dialogs.shown()[0].init_dir, md2_folder);
+  QCOMPARE(window.dialogs.shown()[0].file_name, QString("track.md"));
+  QCOMPARE(FileBytes(folder / "gp3 2000" / "track.md"), FileBytes(Fixture("track.md")));
+  QCOMPARE(StatusShown(form), QStringList{"Label5"});
+
+  // The next open dialog starts where that file was.
+  window.dialogs.QueueOpen(std::nullopt);
+  form.Command1->click();
+  QCOMPARE(window.dialogs.shown().back().init_dir, md2_folder);
+
+  // The expanded view: loaded, and nothing is asked.
+  window.Expand();
+  form.OpenFile(Q(Fixture("track.md2")));
+  QCOMPARE(window.dialogs.shown().size(), size_t{2});
+  QCOMPARE(form.Md2Rows(), RowsOfFile(Fixture("track.md2")));
+  QCOMPARE(StatusShown(form), QStringList{"Label4"});
+  QCOMPARE(StepsEnabled(form), QStringList{"Command2"});
+
+  // A file that cannot be read changes nothing, as from the dialog.
+  const QStringList before = Snapshot(form);
+  form.OpenFile(Q(folder / "missing.md2"));
+  QCOMPARE(Snapshot(form), before);
+}
+
+void CommandsTest::DroppedFiles_data() {
+  QTest::addColumn<QString>("target");     // where it is dropped
+  QTest::addColumn<QStringList>("files");  // names in the folder, or URLs
+  QTest::addColumn<int>("actions");        // what the drag offers
+  QTest::addColumn<bool>("loads");
+  const int copy = Qt::CopyAction;
+  const int any = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+  QTest::newRow("an .md2 file on the window") << "Form2" << QStringList{"track.md2"} << copy << true;
+  QTest::newRow("moved: taken as a copy") << "Form2" << QStringList{"track.md2"} << any << true;
+  QTest::newRow("on the value box, which takes text") << "Text3" << QStringList{"track.md2"} << copy
+                                                      << true;
+  QTest::newRow("named in capitals") << "Form2" << QStringList{"CAPS.MD2"} << copy << true;
+  QTest::newRow("an .md file") << "Form2" << QStringList{"track.md"} << copy << false;
+  QTest::newRow("two .md2 files") << "Form2" << QStringList{"track.md2", "CAPS.MD2"} << copy
+                                  << false;
+  QTest::newRow("not a local file")
+      << "Form2" << QStringList{"https://example.org/track.md2"} << copy << false;
+  QTest::newRow("only to be moved") << "Form2" << QStringList{"track.md2"} << int(Qt::MoveAction)
+                                    << false;
+}
+
+void CommandsTest::DroppedFiles() {
+  QFETCH(QString, target);
+  QFETCH(QStringList, files);
+  QFETCH(int, actions);
+  QFETCH(bool, loads);
+  TempFolder folder;
+  for (const char* name : {"track.md2", "CAPS.MD2", "track.md"}) {
+    std::filesystem::copy_file(Fixture("track.md2"), folder / name);
+  }
+  Window window;
+  Form2& form = window.form;
+  window.Expand();
+  window.Load(Fixture("track.md2"));
+  form.Command2->click();  // Text3 enabled; the MD rows not saved yet
+  const QStringList before = Snapshot(form);
+  QWidget* on = target == "Form2" ? static_cast<QWidget*>(&form) : form.Text3;
+
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const QString& file : files) {
+    urls << (file.contains(':') ? QUrl(file) : QUrl::fromLocalFile(Q(folder / file.toStdString())));
+  }
+  data.setUrls(urls);
+  // File managers give the names as text too, which a text box takes.
+  QStringList names;
+  for (const QUrl& url : urls) names << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+  data.setText(names.join(u'\n'));
+  const QPoint middle = on->rect().center();
+  const auto offered = static_cast<Qt::DropActions>(actions);
+  QDragEnterEvent enter(middle, offered, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(on, &enter);
+  QCOMPARE(enter.isAccepted(), loads);
+  QDropEvent drop(middle, offered, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(on, &drop);
+  QCOMPARE(drop.isAccepted(), loads);
+  if (loads) QCOMPARE(drop.dropAction(), Qt::CopyAction);
+  // The program the file came from is let go before Load runs.
+  QCOMPARE(Snapshot(form), before);
+  QCoreApplication::processEvents();
+
+  if (!loads) {
+    QCOMPARE(Snapshot(form), before);
+    return;
+  }
+  QCOMPARE(form.CommonDialog1->FileName, Q(folder / files.front().toStdString()));
+  QCOMPARE(form.MdRows().Count(), 0);  // loaded: Convert comes next
+  QCOMPARE(StatusShown(form), QStringList{"Label4"});
+  QCOMPARE(form.Text3->text(), QString());
+  QCOMPARE(window.dialogs.shown().size(), size_t{1});  // no open dialog
+  for (const char* name : {"track.md2", "CAPS.MD2"}) {
+    QCOMPARE(FileBytes(folder / name), FileBytes(Fixture("track.md2")));
+  }
+}
+
 void CommandsTest::CancelledSaveInTheReducedView() {
   Window window;
   Form2& form = window.form;
@@ -581,18 +767,6 @@ void CommandsTest::RealFileDialogs() {
 }
 
 namespace {
-
-// Makes `folder` the working folder until the end of the scope.
-class WorkingFolder {
- public:
-  explicit WorkingFolder(const QString& folder) : before_(QDir::currentPath()) {
-    QDir::setCurrent(folder);
-  }
-  ~WorkingFolder() { QDir::setCurrent(before_); }
-
- private:
-  QString before_;
-};
 
 // What a file dialog starts with: its title, its folder and the name in its
 // name box.

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <qdrawutil.h>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -17,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -24,6 +27,7 @@
 #include <QSignalBlocker>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
+#include <QUrl>
 #include <QWindow>
 
 #include "window/list_box.h"
@@ -227,6 +231,15 @@ std::int16_t ShiftOf(const QKeyEvent& key) {
                                    (held & Qt::AltModifier ? 4 : 0));
 }
 
+// The file that `data` carries when it is one local file named *.md2 (in
+// any case, as Windows names them); otherwise empty.
+QString DroppedMd2File(const QMimeData& data) {
+  const QList<QUrl> urls = data.urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return QString();
+  const QString file = urls.front().toLocalFile();
+  return QFileInfo(file).suffix().compare(u"md2", Qt::CaseInsensitive) == 0 ? file : QString();
+}
+
 template <typename T>
 T* Control(const QWidget& form, const char* name) {
   T* control = form.findChild<T*>(QString::fromUtf8(name));
@@ -374,6 +387,12 @@ void Form2::WireEvents() {
     if (chosen) Option3_Click();
   });
   List2->installEventFilter(this);
+  // An .md2 file dropped on the window loads. The value box takes drops of
+  // text, a file's name included, so it is watched too.
+  setAcceptDrops(true);
+  Text3->installEventFilter(this);
+  // Enter in the value box puts the value in, as the Edit button does.
+  connect(Text3, &QLineEdit::returnPressed, Command5, &QPushButton::click);
 }
 
 bool Form2::eventFilter(QObject* watched, QEvent* event) {
@@ -381,7 +400,34 @@ bool Form2::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (!key->isAutoRepeat()) List2_KeyUp(KeyCodeOf(*key), ShiftOf(*key));
   }
+  if (watched == Text3 && TakeDrop(event)) return true;
   return QWidget::eventFilter(watched, event);
+}
+
+void Form2::dragEnterEvent(QDragEnterEvent* event) { TakeDrop(event); }
+
+void Form2::dragMoveEvent(QDragMoveEvent* event) { TakeDrop(event); }
+
+void Form2::dropEvent(QDropEvent* event) { TakeDrop(event); }
+
+bool Form2::TakeDrop(QEvent* event) {
+  if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove &&
+      event->type() != QEvent::Drop) {
+    return false;
+  }
+  auto* drop = static_cast<QDropEvent*>(event);
+  const QString file = DroppedMd2File(*drop->mimeData());
+  // Only ever a copy: a move would let the program the file came from
+  // delete it.
+  if (file.isEmpty() || !(drop->possibleActions() & Qt::CopyAction)) return false;
+  drop->setDropAction(Qt::CopyAction);
+  drop->accept();
+  if (event->type() == QEvent::Drop) {
+    // Once the drop is over: the program the file came from waits for it,
+    // and Load may show the save dialog.
+    QMetaObject::invokeMethod(this, [this, file] { OpenFile(file); }, Qt::QueuedConnection);
+  }
+  return true;
 }
 
 bool Form2::event(QEvent* event) {

@@ -11,6 +11,9 @@
 #include "documents/row_list.h"
 #include "window/common_dialog.h"
 
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -110,6 +113,9 @@ class Form2 : public QWidget {
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   friend struct testing::Form2TestAccess;
@@ -117,6 +123,11 @@ class Form2 : public QWidget {
   void CreateControls();
   void SetStackingAndTabOrder();
   void WireEvents();
+
+  // Takes a drag or drop `event` of one .md2 file, on the window or on the
+  // value box, as a copy, and once it is dropped runs OpenFile with it; gives
+  // false, leaving the event alone, for anything else.
+  bool TakeDrop(QEvent* event);
 
   // Gives the window this outer size (frame included), keeping its top-left.
   void SetOuterSizeTwips(int width, int height);

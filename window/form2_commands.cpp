@@ -107,6 +107,9 @@ void Form2::LoadChosenFile() {
   // One click does it all in the reduced view; a conversion that stopped
   // part-way is not saved, because the game cannot use cut-off rows.
   if (ReducedView()) {
+    // The status of the file before stays no longer: its "Saved!" would
+    // claim that this one was saved.
+    SetVisible({Label3, Label5}, false);
     if (Convert()) Command3_Click();
   }
 }
@@ -157,6 +160,9 @@ void Form2::Command3_Click() {
   SetEnabled({Label7, Text3, Text4, Command5, Command2, Command3}, false);
   Text3->clear();
   Text4->clear();
+  // The next step is a Load; the disabled Save would hand the focus on to
+  // Exit.
+  Command1->setFocus();
 }
 
 void Form2::Command4_Click() {

@@ -40,6 +40,9 @@ void Form2::Command6_Click() {
   Label8->setText(QStringLiteral("Expand"));
   Command2->hide();
   Label3->hide();
+  // The keys go on from the button at the same place, not from a hidden
+  // control.
+  Command7->setFocus();
 }
 
 void Form2::Command7_Click() {
@@ -51,6 +54,9 @@ void Form2::Command7_Click() {
   Frame3->move(TwipsToPixels(7920), TwipsToPixels(3120));
   Label8->setText(QStringLiteral("Reduce"));
   Command2->show();
+  // Not List2, which List1 covers: the arrow keys would select its rows
+  // unseen.
+  Command6->setFocus();
 }
 
 void Form2::Option1_Click() {
