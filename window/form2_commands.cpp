@@ -107,8 +107,8 @@ void Form2::LoadChosenFile() {
   // One click does it all in the reduced view; a conversion that stopped
   // part-way is not saved, because the game cannot use cut-off rows.
   if (ReducedView()) {
-    // The status of the file before stays no longer: its "Saved!" would
-    // claim that this one was saved.
+    // Nothing of the file before stays shown: its "Saved!" would claim that
+    // this one was saved.
     SetVisible({Label3, Label5}, false);
     if (Convert()) Command3_Click();
   }

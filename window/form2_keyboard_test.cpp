@@ -35,6 +35,12 @@ struct KeyboardWindow {
   void Press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
   // The focus moved to `control` from elsewhere, as by Tab.
   void TabTo(QWidget* control) { control->setFocus(Qt::TabFocusReason); }
+  // The expanded view with the fixture's MD2 rows, clicked there.
+  void ExpandAndLoad() {
+    form.Command7->click();
+    dialogs.QueueOpen(Q(Fixture("track.md2")));
+    form.Command1->click();
+  }
 
   ScriptedDialogs dialogs;
   Form2 form;
@@ -79,9 +85,7 @@ void Form2KeyboardTest::EnterInTheValueBoxRunsEdit() {
   KeyboardWindow window;
   Form2& form = window.form;
   QVERIFY(QTest::qWaitForWindowActive(&form));
-  form.Command7->click();
-  window.dialogs.QueueOpen(Q(Fixture("track.md2")));
-  form.Command1->click();
+  window.ExpandAndLoad();
   form.Command2->click();
   window.TabTo(form.List2);
   for (int down = 0; down < 3; ++down) window.Press(Qt::Key_Down);  // position 2, "fw"
@@ -131,9 +135,7 @@ void Form2KeyboardTest::FirstDownInAListWithNoRowSelected() {
   KeyboardWindow window;
   Form2& form = window.form;
   QVERIFY(QTest::qWaitForWindowActive(&form));
-  form.Command7->click();
-  window.dialogs.QueueOpen(Q(Fixture("track.md2")));
-  form.Command1->click();
+  window.ExpandAndLoad();
 
   window.TabTo(form.List1);
   window.Press(Qt::Key_Down);
