@@ -428,21 +428,38 @@ TEST(Md2convCliFaults, UnreadableInput) {
   EXPECT_EQ(FolderSnapshot(folder.path()), before);
 }
 
+// A folder that takes no new file: a file there that the user may write is
+// written in place, as `printf x > file` would write it; one the user may not
+// write stays as it was.
 TEST(Md2convCliFaults, ReadOnlyFolder) {
-  TempFolder folder;
-  PutFile(folder / "track.md2", Md2());
-  PutFile(folder / "track.md", "old\r\n");
-  const std::map<std::string, std::string> before = FolderSnapshot(folder.path());
-  const TempFolder bin;
-  const std::vector<std::string> command = CommandEveryoneCanRun(bin);
-  ::chmod(folder.path().c_str(), 0555);
-  const std::string report =
-      RunInFaultyProcess(folder.path(), {"track.md2"}, Unprivileged, false, command);
-  ::chmod(folder.path().c_str(), 0755);
-  if (report.starts_with("skip: ")) GTEST_SKIP() << report;
-  EXPECT_EQ(report,
-            "1 |  | md2conv-cli: track.md: cannot create a file beside it: Permission denied\n");
-  EXPECT_EQ(FolderSnapshot(folder.path()), before);
+  struct Case {
+    const char* name;
+    bool writable;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"a file the user may write", true, "0 |  | "},
+      {"a file the user may not write", false,
+       "1 |  | md2conv-cli: track.md: cannot open for writing: Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    PutFile(folder / "track.md2", Md2());
+    PutFile(folder / "track.md", "old\r\n");
+    if (c.writable) ::chmod((folder / "track.md").c_str(), 0666);
+    std::map<std::string, std::string> expected = FolderSnapshot(folder.path());
+    if (c.writable) expected["track.md"] = Md();
+    const TempFolder bin;
+    const std::vector<std::string> command = CommandEveryoneCanRun(bin);
+    ::chmod(folder.path().c_str(), 0555);
+    const std::string report =
+        RunInFaultyProcess(folder.path(), {"track.md2"}, Unprivileged, false, command);
+    ::chmod(folder.path().c_str(), 0755);
+    if (report.starts_with("skip: ")) GTEST_SKIP() << report;
+    EXPECT_EQ(report, c.report);
+    EXPECT_EQ(FolderSnapshot(folder.path()), expected);
+  }
 }
 
 TEST(Md2convCliFaults, FullDisk) {

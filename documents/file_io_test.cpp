@@ -14,9 +14,14 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <tuple>
 #endif
 
 #include <algorithm>
@@ -41,6 +46,8 @@ using Strings = std::vector<std::string>;
 #ifndef _WIN32
 using testing::BecomeUnprivileged;
 using testing::InChildProcess;
+using testing::kUnprivilegedId;
+using testing::MountFullDisk;
 #endif
 
 // The system's words for the failures these tests bring about.
@@ -345,12 +352,15 @@ TEST(FileIo, WriteFailuresLeaveTheFolderAsItWas) {
     std::string reason;
   };
   std::vector<Case> cases = {
-      {folder / "missing" / "x.md", "cannot create a file beside it: " + NoSuchFolder()},
+      {folder / "missing" / "x.md",
+       "cannot create the file: the folder \"" + PathText(folder / "missing") +
+           "\" does not exist"},
       {folder / "a folder", "cannot write: Is a directory"},
   };
 #ifndef _WIN32
   cases.push_back({folder / "a folder" / "inside" / "x.md",
-                   "cannot create a file beside it: Not a directory"});
+                   "cannot create the file: \"" + PathText(folder / "a folder" / "inside") +
+                       "\" is not a folder"});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -365,17 +375,19 @@ TEST(FileIo, WriteFailuresLeaveTheFolderAsItWas) {
 
 #ifndef _WIN32
 // Permissions do not stop root, so the write is made by an unprivileged user.
-TEST(FileIo, AReadOnlyFolderKeepsItsFile) {
+// (A file already there that the user may write is written in place: see
+// WritesInPlaceWhereARenameWouldLoseSomething.)
+TEST(FileIo, AReadOnlyFolderTakesNoNewFile) {
   TempFolder folder;
   PutFile(folder / "track.md", "old\r\n");
   ::chmod(folder.path().c_str(), 0555);
   const std::string report = InChildProcess([&] {
     if (const std::string refused = BecomeUnprivileged(); !refused.empty()) return "skip: " + refused;
-    return WriteTextRows(folder / "track.md", Rows({u"new"})).reason();
+    return WriteTextRows(folder / "new.md", Rows({u"new"})).reason();
   });
   ::chmod(folder.path().c_str(), 0755);
   if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << report;
-  EXPECT_EQ(report, "cannot create a file beside it: Permission denied");
+  EXPECT_EQ(report, "cannot create the file: Permission denied");
   EXPECT_EQ(FileBytes(folder / "track.md"), "old\r\n");
   EXPECT_EQ(folder.Entries(), (Strings{"track.md"}));
 }
@@ -490,6 +502,418 @@ TEST(FileIo, DevicesAreWrittenInPlace) {
   }
 #endif
 }
+
+#ifndef _WIN32
+// Bytes enough for several blocks of a file system, given in pieces.
+class Pieces final : public ByteSource {
+ public:
+  explicit Pieces(int count, std::function<void(int)> before_piece = nullptr)
+      : count_(count), before_piece_(std::move(before_piece)) {}
+  std::string_view Next() override {
+    if (given_ == count_) return {};
+    if (before_piece_) before_piece_(given_);
+    ++given_;
+    return piece_;
+  }
+  std::string All() const {
+    std::string all;
+    for (int i = 0; i < count_; ++i) all += piece_;
+    return all;
+  }
+
+ private:
+  int count_;
+  std::function<void(int)> before_piece_;
+  int given_ = 0;
+  std::string piece_ = std::string(4000, 'n') + "\r\n";
+};
+
+Status Replace(const fs::path& path, Pieces pieces) { return ReplaceFileChunks(path, pieces); }
+
+ino_t Inode(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A path to a descriptor of the process is written where the descriptor
+// stands, as a shell writes `>&N`: a file opened for appending keeps what it
+// held, a pipe receives the bytes, and nothing is renamed over.
+TEST(FileIo, ADescriptorsPathWritesToTheDescriptor) {
+  struct Case {
+    std::string name;  // "N" stands for the descriptor
+    int descriptor;    // where the target is put, or -1 for a free one
+  };
+  const Case cases[] = {
+      {"/dev/stdout", 1},           {"/dev/stderr", 2},
+      {"/dev/fd/N", -1},            {"/proc/self/fd/N", -1},
+      {"/proc/thread-self/fd/N", -1}, {"/proc/PID/fd/N", -1},
+      {"link to /dev/stdout", 1},
+  };
+  for (const Case& c : cases) {
+    for (const bool to_a_pipe : {false, true}) {
+      SCOPED_TRACE(c.name + (to_a_pipe ? " to a pipe" : " to an appended file"));
+      TempFolder folder;
+      const fs::path log = folder / "run.log";
+      PutFile(log, "kept\n");
+      const ino_t inode = Inode(log);
+      // In a child, whose standard streams may be redirected.
+      const std::string report = InChildProcess([&]() -> std::string {
+        int pipe_ends[2] = {-1, -1};
+        int target = -1;
+        if (to_a_pipe) {
+          if (::pipe(pipe_ends) != 0) return "no pipe";
+          target = pipe_ends[1];
+        } else {
+          target = ::open(log.c_str(), O_WRONLY | O_APPEND);
+        }
+        const int fd = c.descriptor >= 0 ? ::dup2(target, c.descriptor) : target;
+        std::string name = c.name;
+        if (const std::size_t at = name.find('N'); at != name.npos) {
+          name.replace(at, 1, std::to_string(fd));
+        }
+        if (const std::size_t at = name.find("PID"); at != name.npos) {
+          name.replace(at, 3, std::to_string(::getpid()));
+        }
+        if (name.starts_with("link to ")) {
+          fs::create_symlink(name.substr(8), folder / "link.md");
+          name = (folder / "link.md").string();
+        }
+        const Status status = ReplaceFileBytes(name, "new\r\n");
+        if (!to_a_pipe) return status.ToString();
+        ::close(fd);
+        ::close(target);
+        char got[64] = {};
+        const ssize_t size = ::read(pipe_ends[0], got, sizeof got);
+        return status.ToString() + " | " + std::string(got, size > 0 ? size : 0);
+      });
+      if (to_a_pipe) {
+        EXPECT_EQ(report, "OK | new\r\n");
+        EXPECT_EQ(FileBytes(log), "kept\n");
+      } else {
+        EXPECT_EQ(report, "OK");
+        EXPECT_EQ(FileBytes(log), "kept\nnew\r\n");
+      }
+      EXPECT_EQ(Inode(log), inode);
+    }
+  }
+}
+
+TEST(FileIo, ADescriptorThatIsNotOpenFails) {
+  const Status status = ReplaceFileBytes("/dev/fd/999", "lost");
+  EXPECT_EQ(status.reason(), "cannot write: Bad file descriptor");
+}
+
+// The system follows at most 40 links in a name; a longer chain is refused
+// as a loop is, and every link stays a link.
+TEST(FileIo, AChainOfMoreThan40LinksIsRefused) {
+  struct Case {
+    int links;
+    bool refused;
+  };
+  for (const Case c : {Case{40, false}, Case{41, true}, Case{80, true}}) {
+    SCOPED_TRACE(c.links);
+    TempFolder folder;
+    for (int i = 0; i < c.links; ++i) {
+      fs::create_symlink("L" + std::to_string(i + 1), folder / ("L" + std::to_string(i)));
+    }
+    const fs::path end = folder / ("L" + std::to_string(c.links));
+    PutFile(end, "old\r\n");
+    const Status status = ReplaceFileBytes(folder / "L0", "new\r\n");
+    if (c.refused) {
+      EXPECT_EQ(status.reason(), "cannot open for writing: Too many levels of symbolic links");
+      EXPECT_EQ(FileBytes(end), "old\r\n");
+    } else {
+      EXPECT_TRUE(status.ok()) << status.ToString();
+      EXPECT_EQ(FileBytes(end), "new\r\n");
+    }
+    for (int i = 0; i < c.links; ++i) {
+      ASSERT_TRUE(fs::is_symlink(folder / ("L" + std::to_string(i)))) << i;
+    }
+    EXPECT_EQ(folder.Entries().size(), static_cast<std::size_t>(c.links + 1));
+  }
+}
+
+// Whatever signal ends the process part-way through a write, the old file is
+// whole and no file is left beside it; the process ends as that signal ends
+// it.
+TEST(FileIo, ASignalPartWayLeavesTheOldFileAndNothingElse) {
+  struct Case {
+    int signal;
+    bool caught;  // false: not even a handler runs
+  };
+  const Case cases[] = {{SIGINT, true}, {SIGTERM, true}, {SIGHUP, true}, {SIGKILL, false}};
+  for (const Case& c : cases) {
+    for (const bool exists : {true, false}) {
+      SCOPED_TRACE(std::string(strsignal(c.signal)) + (exists ? ", replacing" : ", new file"));
+#ifdef MD2CONV_WITHOUT_UNNAMED_FILES
+      if (!c.caught) continue;  // a named file beside it stays after SIGKILL
+#endif
+      TempFolder folder;
+      if (exists) PutFile(folder / "track.md", "old\r\n");
+      const std::string report = InChildProcess([&] {
+        Replace(folder / "track.md", Pieces(8, [&](int piece) {
+                  if (piece == 4) ::raise(c.signal);
+                }));
+        return std::string("not ended");
+      });
+      EXPECT_EQ(report, "child killed by signal " + std::to_string(c.signal));
+      EXPECT_EQ(folder.Entries(), exists ? Strings{"track.md"} : Strings{});
+      if (exists) {
+        EXPECT_EQ(FileBytes(folder / "track.md"), "old\r\n");
+      }
+    }
+  }
+}
+
+// A signal the process ignores stays ignored; one it handles itself goes to
+// its handler, and the write goes on.
+TEST(FileIo, ASignalTheProcessIgnoresDoesNotStopTheWrite) {
+  TempFolder folder;
+  PutFile(folder / "track.md", "old\r\n");
+  const std::string report = InChildProcess([&] {
+    std::signal(SIGHUP, SIG_IGN);
+    Pieces pieces(8, [](int piece) {
+      if (piece == 4) ::raise(SIGHUP);
+    });
+    const std::string all = pieces.All();
+    const Status status = Replace(folder / "track.md", std::move(pieces));
+    return status.ToString() + (FileBytes(folder / "track.md") == all ? " whole" : " wrong");
+  });
+  EXPECT_EQ(report, "OK whole");
+  EXPECT_EQ(folder.Entries(), Strings{"track.md"});
+}
+
+// An access control list in the form the system stores it: entries of a
+// tag, permissions and an id, after a version number.
+std::string Acl(std::initializer_list<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>> entries) {
+  std::string bytes("\x02\0\0\0", 4);
+  for (const auto& [tag, permissions, id] : entries) {
+    const std::uint16_t shorts[] = {tag, permissions};
+    bytes.append(reinterpret_cast<const char*>(shorts), sizeof shorts);
+    bytes.append(reinterpret_cast<const char*>(&id), sizeof id);
+  }
+  return bytes;
+}
+constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10,
+                        kOther = 0x20;
+constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr const char* kDefaultAcl = "system.posix_acl_default";
+
+std::optional<std::string> Attribute(const fs::path& path, const char* name) {
+  char value[1024];
+  const ssize_t size = ::getxattr(path.c_str(), name, value, sizeof value);
+  if (size < 0) return std::nullopt;
+  return std::string(value, static_cast<std::size_t>(size));
+}
+
+struct Kept {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+  std::optional<std::string> acl;
+  std::optional<std::string> comment;
+  bool operator==(const Kept&) const = default;
+};
+
+Kept WhatIsSetOn(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return {info.st_uid, info.st_gid, info.st_mode & 07777, Attribute(path, kAccessAcl),
+          Attribute(path, "user.comment")};
+}
+
+void PrintTo(const Kept& kept, std::ostream* os) {
+  *os << "owner " << kept.owner << ", group " << kept.group << ", mode " << std::oct << kept.mode
+      << std::dec << ", acl " << (kept.acl ? std::to_string(kept.acl->size()) + " bytes" : "none")
+      << ", comment " << kept.comment.value_or("none");
+}
+
+// The replaced file keeps its owner and group, its access control list, its
+// extended attributes and its permission bits; what the folder would give a
+// new file (here a default access control list that lets
+// another user and everyone write) it does not
+// get.
+TEST(FileIo, KeepsOwnerAclAndAttributes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const std::string nobody_may_write = Acl({{kUserObj, 6, kNoId},
+                                            {kUser, 6, kUnprivilegedId},
+                                            {kGroupObj, 4, kNoId},
+                                            {kMask, 6, kNoId},
+                                            {kOther, 0, kNoId}});
+  const std::string others_may_write = Acl({{kUserObj, 7, kNoId},
+                                            {kUser, 7, 12345},
+                                            {kGroupObj, 7, kNoId},
+                                            {kMask, 7, kNoId},
+                                            {kOther, 7, kNoId}});
+  struct Case {
+    const char* name;
+    std::optional<std::string> acl;
+    std::optional<std::string> comment;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {"an access control list", nobody_may_write, std::nullopt, 0660},
+      {"an extended attribute", std::nullopt, "from the owner", 0600},
+      {"both", nobody_may_write, "from the owner", 0660},
+      {"neither", std::nullopt, std::nullopt, 0640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path target = folder / "track.md";
+    PutFile(target, "old\r\n");
+    ASSERT_EQ(::chown(target.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+    if (c.acl && ::setxattr(target.c_str(), kAccessAcl, c.acl->data(), c.acl->size(), 0) != 0) {
+      GTEST_SKIP() << "no access control lists here: " << std::strerror(errno);
+    }
+    if (c.comment &&
+        ::setxattr(target.c_str(), "user.comment", c.comment->data(), c.comment->size(), 0) != 0) {
+      GTEST_SKIP() << "no extended attributes here: " << std::strerror(errno);
+    }
+    if (::setxattr(folder.path().c_str(), kDefaultAcl, others_may_write.data(),
+                   others_may_write.size(), 0) != 0) {
+      GTEST_SKIP() << "no default access control lists here: " << std::strerror(errno);
+    }
+    const Kept before = WhatIsSetOn(target);
+    ASSERT_EQ(before.acl, c.acl);
+
+    const Status status = ReplaceFileBytes(target, "new\r\n");
+    ASSERT_TRUE(status.ok()) << status.ToString();
+    EXPECT_EQ(FileBytes(target), "new\r\n");
+    EXPECT_EQ(WhatIsSetOn(target), before);
+    EXPECT_EQ(folder.Entries(), Strings{"track.md"});
+  }
+}
+
+// Where the new file cannot keep the owner (only root may give a file away),
+// or the folder takes no new file while the file may be written, the file is
+// written in place: it keeps all that is set on it, and its place on disk.
+TEST(FileIo, WritesInPlaceWhereARenameWouldLoseSomething) {
+  struct Case {
+    const char* name;
+    uid_t owner;         // of the file, which every user may write
+    mode_t folder_mode;  // of the folder, owned by root
+  };
+  const Case cases[] = {
+      {"another user's file", 0, 0777},
+      {"the user's own file in a read-only folder", kUnprivilegedId, 0555},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path target = folder / "track.md";
+    PutFile(target, "a longer old content\r\n");
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(target.c_str(), c.owner, c.owner), 0);
+    }
+    ::chmod(target.c_str(), 0666);
+    const ino_t inode = Inode(target);
+    ::chmod(folder.path().c_str(), c.folder_mode);
+    const std::string report = InChildProcess([&] {
+      if (const std::string refused = BecomeUnprivileged(); !refused.empty()) {
+        return "skip: " + refused;
+      }
+      if (::geteuid() == 0) return std::string("skip: still root");
+      return ReplaceFileBytes(target, "new\r\n").ToString();
+    });
+    ::chmod(folder.path().c_str(), 0755);
+    if (report.starts_with("skip: ")) GTEST_SKIP() << report;
+    EXPECT_EQ(report, "OK");
+    EXPECT_EQ(FileBytes(target), "new\r\n");
+    EXPECT_EQ(Inode(target), inode);
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, c.owner);
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+    EXPECT_EQ(folder.Entries(), Strings{"track.md"});
+  }
+}
+
+// Written in place, a file is only touched once room for all of it is
+// reserved: a full disk leaves it whole. A failure after that point says
+// that the file may now be incomplete.
+TEST(FileIo, InPlaceAFullDiskLeavesTheOldContent) {
+  TempFolder folder;
+  const std::string report = InChildProcess([&]() -> std::string {
+    if (const std::string impossible = MountFullDisk(folder.path(), {{"track.md", "old\r\n"}});
+        !impossible.empty()) {
+      return "skip: " + impossible;
+    }
+    const fs::path target = folder / "track.md";
+    if (::chown(target.c_str(), kUnprivilegedId, kUnprivilegedId) != 0 ||
+        ::chmod(folder.path().c_str(), 0555) != 0) {
+      return std::string("skip: cannot hand the file over: ") + std::strerror(errno);
+    }
+    if (const std::string refused = BecomeUnprivileged(); !refused.empty()) {
+      return "skip: " + refused;
+    }
+    const Status status = Replace(target, Pieces(8));
+    return status.reason() + " | " + FileBytes(target);
+  });
+  if (report.starts_with("skip: ")) GTEST_SKIP() << report;
+  EXPECT_EQ(report, "cannot write: No space left on device | old\r\n");
+}
+
+TEST(FileIo, InPlaceAWriteCutShortSaysSo) {
+  TempFolder folder;
+  const fs::path target = folder / "track.md";
+  PutFile(target, "old\r\n");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(target.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+  }
+  ::chmod(folder.path().c_str(), 0555);
+  const std::string report = InChildProcess([&] {
+    if (const std::string refused = BecomeUnprivileged(); !refused.empty()) {
+      return "skip: " + refused;
+    }
+    std::signal(SIGXFSZ, SIG_IGN);  // fail the write with EFBIG rather than end the process
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("skip: cannot set the limit");
+    return Replace(target, Pieces(8)).reason();
+  });
+  ::chmod(folder.path().c_str(), 0755);
+  if (report.starts_with("skip: ")) GTEST_SKIP() << report;
+  // A file system that checks the limit when reserving fails before the old
+  // content is touched (tmpfs); one that checks it when writing fails after.
+  if (FileBytes(target) == "old\r\n") {
+    EXPECT_EQ(report, "cannot write: File too large");
+  } else {
+    EXPECT_EQ(report, "cannot write: File too large; the file may now be incomplete");
+  }
+  EXPECT_EQ(folder.Entries(), Strings{"track.md"});
+}
+
+// What a failure to create the new file says names what is wrong.
+TEST(FileIo, CreationFailuresNameWhatIsWrong) {
+  TempFolder folder;
+  PutFile(folder / "a file", "x");
+  fs::create_symlink("missing/target.md", folder / "dangling.md");
+  const std::string base = PathText(folder.path());
+  struct Case {
+    fs::path path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {folder / "missing" / "x.md",
+       "cannot create the file: the folder \"" + base + "/missing\" does not exist"},
+      {folder / "a file" / "x.md",
+       "cannot create the file: \"" + base + "/a file\" is not a folder"},
+      {folder / "dangling.md", "cannot create the file the link leads to, \"" + base +
+                                   "/missing/target.md\": the folder \"" + base +
+                                   "/missing\" does not exist"},
+      {folder / (std::string(256, 'n') + ".md"),
+       "cannot create the file: its name is too long for the system"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ReplaceFileBytes(c.path, "row\r\n").reason(), c.reason);
+  }
+  EXPECT_EQ(folder.Entries(), (Strings{"a file", "dangling.md"}));
+}
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace md2conv

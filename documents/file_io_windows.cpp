@@ -130,6 +130,21 @@ Target Inspect(const fs::path& path, fs::path& final_path) {
   return Target::kRegularFile;
 }
 
+// Why a file cannot be created in `folder`, in words that name what is
+// wrong rather than the system's bare "The system cannot find the path".
+Status CreationError(DWORD error, const fs::path& requested, const fs::path& path,
+                     const fs::path& folder) {
+  std::string what = "cannot create the file";
+  if (path != requested) what += " the link leads to, \"" + PathText(path) + "\"";
+  if (error == ERROR_PATH_NOT_FOUND) {
+    return Status::Error(what + ": the folder \"" + PathText(folder) + "\" does not exist");
+  }
+  if (error == ERROR_FILENAME_EXCED_RANGE) {
+    return Status::Error(what + ": its name is too long for the system");
+  }
+  return SystemError(what, error);
+}
+
 // Devices such as "NUL" or "CON" cannot be replaced; they take the bytes as
 // they are.
 Status WriteInPlace(const fs::path& path, ByteSource& source) {
@@ -234,8 +249,7 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
       if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
     }
   }
-  if (raw_handle == INVALID_HANDLE_VALUE)
-    return SystemError("cannot create a file beside it", error);
+  if (raw_handle == INVALID_HANDLE_VALUE) return CreationError(error, requested, path, folder);
   FileHandle handle(raw_handle);
   // The aside file goes again on every way out but success, also when
   // `source` throws; it is closed first, as Windows deletes no open file.
