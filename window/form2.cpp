@@ -467,8 +467,15 @@ void Form2::setVisible(bool visible) {
 void Form2::CentreOnScreen() {
   const QRect screen = this->screen()->availableGeometry();
   const QSize outer = size().grownBy(frame_taken_off_);
-  move(screen.left() + (screen.width() - outer.width()) / 2,
-       screen.top() + (screen.height() - outer.height()) / 2);
+  // Reckoned in 64 bits and kept to the places a widget can have: a scale
+  // factor of zero, not a number or nearly zero makes a screen that spans
+  // all of int, whose width does not fit into an int.
+  const auto middle = [](int first, int last, int size) {
+    const qint64 start = first + (qint64{last} - first + 1 - size) / 2;
+    return static_cast<int>(std::clamp<qint64>(start, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  };
+  move(middle(screen.left(), screen.right(), outer.width()),
+       middle(screen.top(), screen.bottom(), outer.height()));
 }
 
 void Form2::KeepOnScreen() {
@@ -482,7 +489,14 @@ void Form2::KeepOnScreen() {
 }
 
 QMargins Form2::FrameMargins() const {
-  return windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  if (!windowHandle()) return QMargins();
+  // An absurd scale factor (zero, not a number) gives absurd margins, down to
+  // the least int; kept within what a widget's size can be, adding them to a
+  // size cannot overflow.
+  const QMargins frame = windowHandle()->frameMargins();
+  const auto sane = [](int margin) { return std::clamp(margin, 0, QWIDGETSIZE_MAX); };
+  return QMargins(sane(frame.left()), sane(frame.top()), sane(frame.right()),
+                  sane(frame.bottom()));
 }
 
 void Form2::SetOuterSizeTwips(int width, int height) {

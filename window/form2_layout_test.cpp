@@ -1,5 +1,7 @@
 // The window's controls, its two views and the "Show" choice.
 
+#include <cstdlib>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +69,7 @@ class Form2LayoutTest : public QObject {
   void ControlsAtCreation();
   void StartsReducedAndCentred();
   void AppearsWhereItIsCentred();
+  void StartsOnAnyScreen();
   void OnlyTheActionsFrameInTheReducedView();
   void ExpandedView();
   void ViewSwitchesKeepRowsSelectionsAndTexts();
@@ -177,6 +180,20 @@ void Form2LayoutTest::AppearsWhereItIsCentred() {
                           .arg(middle.x())
                           .arg(middle.y())));
   QCOMPARE(form.pos(), watch.place);
+}
+
+// Also run alone with absurd scale factors (see CMakeLists.txt), which give
+// a screen that spans all of int: the window still starts, in the reduced
+// view, at a place a widget can have.
+void Form2LayoutTest::StartsOnAnyScreen() {
+  Form2 form;
+  form.show();
+  // A window of almost no pixels is never exposed; its events still run.
+  QTest::qWait(50);
+  QVERIFY(form.isVisible());
+  QVERIFY2(std::abs(form.x()) <= QWIDGETSIZE_MAX && std::abs(form.y()) <= QWIDGETSIZE_MAX,
+           qPrintable(QString("window at %1,%2").arg(form.x()).arg(form.y())));
+  QVERIFY(!form.Command7->isHidden());
 }
 
 void Form2LayoutTest::StartsReducedAndCentred() {
