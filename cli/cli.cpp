@@ -1,6 +1,8 @@
 #include "cli/cli.h"
 
 #include <exception>
+#include <new>
+#include <utility>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -23,8 +25,9 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kProgram = "md2conv-cli";
 constexpr std::string_view kStandardStream = "-";
-// Standard input's descriptor, 0 on every system.
+// The standard streams' descriptors, the same on every system.
 constexpr int kStandardInput = 0;
+constexpr int kStandardOutput = 1;
 // How messages name the standard streams, which have no file name.
 constexpr std::string_view kStandardInputName = "(standard input)";
 constexpr std::string_view kStandardOutputName = "(standard output)";
@@ -178,14 +181,72 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, error);
 }
 
-Status WriteStandardOutput(std::ostream& out, const RowList& rows) {
-  TextRowEncoder encoder(rows);
-  for (std::string_view piece = encoder.Next(); !piece.empty() && out; piece = encoder.Next()) {
-    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+Status WriteStandardOutput(ByteSource& source) {
+  return WriteOpenFile(kStandardOutput, source).WithFile(std::string(kStandardOutputName));
+}
+
+Status WriteStandardOutput(std::string_view text) {
+  class Whole final : public ByteSource {
+   public:
+    explicit Whole(std::string_view text) : text_(text) {}
+    std::string_view Next() override { return std::exchange(text_, std::string_view()); }
+
+   private:
+    std::string_view text_;
+  } whole(text);
+  return WriteStandardOutput(whole);
+}
+
+// `text` as it may reach a terminal: UTF-8 characters as they are, control
+// characters (an escape, a line end) and bytes that are no UTF-8 as \xNN, as
+// the conversion shows the fields of a file. So one message is one line, and
+// a file name cannot forge another.
+std::string Printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  const auto escape = [&](unsigned value) {
+    shown += "\\x";
+    shown += kHex[value >> 4];
+    shown += kHex[value & 0xF];
+  };
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = byte(i);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
+                               : lead >= 0xE0 && lead < 0xF0                 ? 3
+                               : lead >= 0xF0 && lead < 0xF5                 ? 4
+                                                                             : 0;
+    bool whole = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; whole && k < length; ++k) whole = (byte(i + k) & 0xC0) == 0x80;
+    // No overlong forms, UTF-16 halves or values past U+10FFFF.
+    if (whole && length == 3) {
+      whole = !(lead == 0xE0 && byte(i + 1) < 0xA0) && !(lead == 0xED && byte(i + 1) >= 0xA0);
+    }
+    if (whole && length == 4) {
+      whole = !(lead == 0xF0 && byte(i + 1) < 0x90) && !(lead == 0xF4 && byte(i + 1) >= 0x90);
+    }
+    if (!whole) {
+      escape(lead);
+      ++i;
+    } else if (length == 1 && (lead < 0x20 || lead == 0x7F)) {
+      escape(lead);
+      ++i;
+    } else if (length == 2 && lead == 0xC2 && byte(i + 1) < 0xA0) {  // U+0080 to U+009F
+      escape(byte(i + 1));
+      i += 2;
+    } else {
+      shown.append(text.substr(i, length));
+      i += length;
+    }
   }
-  out.flush();
-  if (!out) return Status::Error("cannot write").WithFile(std::string(kStandardOutputName));
-  return Status::Ok();
+  return shown;
+}
+
+// The name messages give the INPUT `input`.
+std::string InputNameOf(const std::string& input) {
+  if (input == kStandardStream) return std::string(kStandardInputName);
+  if (input.empty()) return "\"\"";
+  return PathText(PathOf(input));
 }
 
 // The rows of one conversion. They are kept from one INPUT to the next, so a
@@ -198,7 +259,7 @@ struct Lists {
 // Converts one INPUT to its output. Nothing is written unless the whole
 // conversion succeeded.
 Status ConvertOne(const std::string& input, const std::optional<std::string>& output,
-                  char16_t decimal_separator, std::ostream& out, Lists& lists) {
+                  char16_t decimal_separator, Lists& lists) {
   const bool from_standard_input = input == kStandardStream;
   const fs::path input_path = PathOf(input);
   const bool to_standard_output =
@@ -209,7 +270,12 @@ Status ConvertOne(const std::string& input, const std::optional<std::string>& ou
                              : InputFile(input_path);
   const std::string input_name = InputName(from);
 
-  if (!from_standard_input && !to_standard_output && SameFile(input_path, output_path)) {
+  if (input.empty()) return Status::Error("the file name is empty").WithFile(InputNameOf(input));
+  // Standard input may be the output file too (`-o f - < f`): the same file
+  // by its device and number.
+  if (!to_standard_output &&
+      (from_standard_input ? IsOpenFile(kStandardInput, output_path)
+                           : SameFile(input_path, output_path))) {
     return Status::Error("the output \"" + PathText(output_path) +
                          "\" is this file itself; nothing was written")
         .WithFile(input_name);
@@ -224,28 +290,33 @@ Status ConvertOne(const std::string& input, const std::optional<std::string>& ou
   if (Status converted = ConvertMd2ToMd(md2, md, decimal_separator); !converted.ok()) {
     return converted.WithFile(input_name);
   }
-  return to_standard_output ? WriteStandardOutput(out, md) : WriteTextRows(output_path, md);
+  if (!to_standard_output) return WriteTextRows(output_path, md);
+  TextRowEncoder encoder(md);
+  return WriteStandardOutput(encoder);
 }
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCli(const std::vector<std::string>& args, std::ostream& err) {
+  const auto report = [&err](const Status& failure) {
+    err << kProgram << ": " << Printable(failure.ToString()) << '\n';
+  };
   Options options;
   if (const std::optional<std::string> wrong = ParseArguments(args, options)) {
-    err << kProgram << ": " << *wrong << '\n'
-        << kUsage << "Try \"md2conv-cli --help\" for more information.\n";
+    report(Status::Error(*wrong));
+    err << kUsage << "Try \"md2conv-cli --help\" for more information.\n";
     return kExitUsage;
   }
   const auto decimal_separator = [&options] {
     return options.decimal_separator ? *options.decimal_separator : SystemDecimalSeparator();
   };
-  if (options.help) {
-    out << HelpText(decimal_separator());
-    return kExitConverted;
-  }
-  if (options.version) {
-    out << kProgram << ' ' << MD2CONV_VERSION << '\n';
-    return kExitConverted;
+  if (options.help || options.version) {
+    const Status shown = WriteStandardOutput(
+        options.help ? HelpText(decimal_separator())
+                     : std::string(kProgram) + ' ' + MD2CONV_VERSION + '\n');
+    if (shown.ok()) return kExitConverted;
+    report(shown);
+    return kExitFailed;
   }
 
   const char16_t separator = decimal_separator();
@@ -254,12 +325,14 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   for (const std::string& input : options.inputs) {
     Status done;
     try {
-      done = ConvertOne(input, options.output, separator, out, lists);
+      done = ConvertOne(input, options.output, separator, lists);
+    } catch (const std::bad_alloc&) {
+      done = Status::Error("cannot convert: out of memory").WithFile(InputNameOf(input));
     } catch (const std::exception& e) {
-      done = Status::Error(e.what()).WithFile(input);
+      done = Status::Error(e.what()).WithFile(InputNameOf(input));
     }
     if (!done.ok()) {
-      err << kProgram << ": " << done.ToString() << '\n';
+      report(done);
       exit_status = kExitFailed;
     }
   }

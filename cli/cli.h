@@ -14,11 +14,12 @@ inline constexpr int kExitUsage = 2;      // wrong usage; nothing was converted
 
 // Runs md2conv-cli with `args` (the arguments after the program name, as
 // UTF-8). Input "-" reads the process's standard input as ReadTextRows reads
-// an open file, so nothing may have read from it before. Output "-" writes
-// `out` unchanged byte for byte, so `out` must be binary (on Windows, in
-// binary mode). Messages go to `err`, one line per failure. Gives the exit
-// status.
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// an open file, so nothing may have read from it before. Output "-", the help
+// and the version go to the process's standard output as WriteOpenFile writes,
+// so nothing may be waiting in std::cout or stdout. Messages go to `err`, one
+// line per failure, with control characters and bytes that are not UTF-8
+// shown as \xNN. Gives the exit status.
+int RunCli(const std::vector<std::string>& args, std::ostream& err);
 
 }  // namespace md2conv::cli
 

@@ -1,7 +1,6 @@
 // md2conv-cli: converts Gp3 2000 magic data files to Gp3 1.13 magic data
 // files from the command line. The work is done by RunCli; this entry only
-// hands it the arguments as UTF-8 and the output streams, standard output in
-// binary mode.
+// hands it the arguments as UTF-8 and the stream for messages.
 
 #include <iostream>
 #include <streambuf>
@@ -81,23 +80,21 @@ class ConsoleBuffer : public std::streambuf {
 
 int wmain(int argc, wchar_t** argv) {
   // Nothing here writes through C's streams, so the C++ ones need not keep
-  // in step with them.
+  // in step with them. (Standard input and output are read and written past
+  // the C runtime, whose text or binary mode does not matter.)
   std::ios::sync_with_stdio(false);
-  // Rows end with CR LF on standard output too; text mode would double the CR.
-  // (Standard input is read past the C runtime, whose mode does not matter.)
-  ::_setmode(::_fileno(stdout), _O_BINARY);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));
 
   const HANDLE error_handle = ::GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
   if (error_handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(error_handle, &mode)) {
-    return md2conv::cli::RunCli(args, std::cout, std::cerr);
+    return md2conv::cli::RunCli(args, std::cerr);
   }
   ConsoleBuffer console(error_handle);
   std::ostream err(&console);
   err.setf(std::ios::unitbuf);
-  return md2conv::cli::RunCli(args, std::cout, err);
+  return md2conv::cli::RunCli(args, err);
 }
 
 #else
@@ -107,7 +104,7 @@ int main(int argc, char** argv) {
   // in step with them.
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return md2conv::cli::RunCli(args, std::cout, std::cerr);
+  return md2conv::cli::RunCli(args, std::cerr);
 }
 
 #endif

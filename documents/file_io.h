@@ -76,16 +76,39 @@ Status ReadFileChunks(const InputFile& input, ByteSink& sink);
 // Reads the whole of `input` into `bytes`, which is unchanged on failure.
 Status ReadFileBytes(const InputFile& input, std::string& bytes);
 
-// Makes the file at `path` hold exactly the bytes `source` gives, replacing an
-// existing regular file atomically (write aside in the same folder, flush,
-// then rename over). On failure an existing file is unchanged and no new file
-// is left behind. A file that cannot be opened for writing is not replaced.
-// A symbolic link is followed and the file it points to is replaced; a target
-// that is not a regular file is written in place.
+// Makes the file at `path` hold exactly the bytes `source` gives. An existing
+// regular file is replaced atomically: the bytes go to a new file in the same
+// folder (one without a name until the last moment, where the system allows),
+// which is flushed and renamed over it. The new file keeps the old one's
+// owner and group, extended attributes (its access control list among them)
+// and permission bits, and nothing its folder would add. On failure, and when
+// a signal ends the process part-way, an existing file is unchanged and no
+// new file is left behind.
+// Where the new file could not keep what is set on the old one, or the folder
+// takes no new file, the file is written in place instead: the bytes are
+// gathered in memory, room for all of them is reserved, and only a failure
+// after that changes the file; its reason then ends in "the file may now be
+// incomplete".
+// A file that cannot be opened for writing is not replaced. Symbolic links
+// are followed, at most 40 as by the system, and the file they lead to is
+// replaced. A path to one of the process's open descriptors (/dev/stdout,
+// /dev/fd/N, /proc/self/fd/N) is written as WriteOpenFile writes, and any
+// other target that is not a regular file (a device, a FIFO) in place.
 Status ReplaceFileChunks(const std::filesystem::path& path, ByteSource& source);
 
 // The same for bytes that are all at hand.
 Status ReplaceFileBytes(const std::filesystem::path& path, std::string_view bytes);
+
+// Writes all the bytes `source` gives to the file the process has open as
+// `descriptor` (numbered as the C runtime numbers them: 1 is standard output,
+// on Windows too), where it stands: a file opened for appending is appended
+// to. A pipe that is full is waited on, also one set not to block. Fails with
+// the system's reason; the descriptor stays open.
+Status WriteOpenFile(int descriptor, ByteSource& source);
+
+// True when the file the process has open as `descriptor` is the file at
+// `path` (through any link or spelling); false also when either is not there.
+bool IsOpenFile(int descriptor, const std::filesystem::path& path);
 
 // `path` as UTF-8 text, for messages.
 std::string PathText(const std::filesystem::path& path);

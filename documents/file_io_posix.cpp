@@ -455,6 +455,16 @@ Status ReadFileChunks(const InputFile& input, ByteSink& sink) {
   return ReadChunks(fd.get(), sink);
 }
 
+Status WriteOpenFile(int descriptor, ByteSource& source) {
+  return WriteToDescriptor(descriptor, source);
+}
+
+bool IsOpenFile(int descriptor, const fs::path& path) {
+  struct stat open {}, named {};
+  return ::fstat(descriptor, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   const Destination destination = Follow(requested);
   if (destination.error != 0) return SystemError("cannot open for writing", destination.error);

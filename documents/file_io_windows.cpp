@@ -204,6 +204,25 @@ Status ReadFileChunks(const InputFile& input, ByteSink& sink) {
   return ReadChunks(handle.get(), sink);
 }
 
+Status WriteOpenFile(int descriptor, ByteSource& source) {
+  // As for reading: the handle stays the C runtime's to close.
+  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor));
+  if (handle == INVALID_HANDLE_VALUE) return SystemError("cannot write", ERROR_INVALID_HANDLE);
+  if (const DWORD error = WriteChunks(handle, source)) return SystemError("cannot write", error);
+  return Status::Ok();
+}
+
+bool IsOpenFile(int descriptor, const fs::path& path) {
+  const auto open = reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor));
+  FileHandle named(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION a{}, b{};
+  return open != INVALID_HANDLE_VALUE && named.valid() &&
+         ::GetFileInformationByHandle(open, &a) && ::GetFileInformationByHandle(named.get(), &b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
 Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   fs::path path;
   switch (Inspect(requested, path)) {

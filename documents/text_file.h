@@ -95,10 +95,9 @@ class TextRowEncoder final : public ByteSource {
 Status ReadTextRows(const InputFile& input, RowList& rows);
 
 // Writes `rows` as the file at `path`, creating or replacing it without a
-// question. An existing regular file is replaced atomically: on any failure
-// it stays exactly as it was, and no new file is left behind. A symbolic link
-// keeps pointing to the file, which is replaced. A target that is not a
-// regular file (a device, a FIFO) is written in place.
+// question, as ReplaceFileChunks does: an existing regular file is replaced
+// atomically and keeps its owner, attributes and permissions; on a failure
+// it stays as it was (written in place, the reason says when it may not).
 Status WriteTextRows(const std::filesystem::path& path, const RowList& rows);
 
 }  // namespace md2conv
