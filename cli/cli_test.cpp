@@ -29,8 +29,10 @@
 #endif
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <csignal>
 #include <cstring>
@@ -161,6 +163,13 @@ std::string WithLfLineEnds(std::string text) {
 // which words it in its own way.
 Matcher<const std::string&> SystemFailure(const std::string& start) {
   return AllOf(StartsWith(start), EndsWith("\n"), Not(HasSubstr("\n\n")));
+}
+
+// Exactly one line, starting with `start`, whatever the system's words.
+Matcher<const std::string&> OneLine(const std::string& start) {
+  return AllOf(StartsWith(start), ::testing::Truly([](const std::string& text) {
+                 return std::count(text.begin(), text.end(), '\n') == 1 && text.back() == '\n';
+               }));
 }
 
 Matcher<const std::string&> WrongUsage(const std::string& reason) {
@@ -320,7 +329,9 @@ std::vector<Case> Failures() {
       {"OutputCannotBeWritten",
        {{"track.md2", Md2()}},
        {"-o", "nowhere/track.md", "track.md2"}, "", 1, Eq(""),
-       SystemFailure("md2conv-cli: nowhere/track.md: cannot "), {}},
+       Eq("md2conv-cli: nowhere/track.md: cannot create the file: the folder \"nowhere\" does "
+          "not exist\n"),
+       {}},
       {"OutputIsAFolder",
        {{"track.md2", Md2()}, Folder("out.md"), {"out.md/inside", "x"}},
        {"-o", "out.md", "track.md2"}, "", 1, Eq(""),
@@ -344,6 +355,23 @@ std::vector<Case> Failures() {
       {"StandardInputNotANumber", {}, {"-"}, WithLine(Md2(), 6, kBadLine6), 1, Eq(""),
        Eq("md2conv-cli: (standard input):6: \"ab\" is not a number (the value for \"2nd\")\n"),
        {}},
+      // A name is shown as a field is: one failure is one line.
+      {"NameWithALineEnd", {}, {"bad\nmd2conv-cli: fake.md2:1: injected"}, "", 1, Eq(""),
+       OneLine("md2conv-cli: bad\\x0Amd2conv-cli: fake.md2:1: injected: cannot open for "
+               "reading: "),
+       {}},
+      {"NameWithAnEscapeSequence", {}, {"\x1B[2J\x07.md2"}, "", 1, Eq(""),
+       OneLine("md2conv-cli: \\x1B[2J\\x07.md2: cannot open for reading: "), {}},
+      {"UnknownOptionWithAControlCharacter", {}, {"--x\x1B[2J"}, "", 2, Eq(""),
+       WrongUsage("unknown option --x\\x1B[2J"), {}},
+      {"EmptyFileName",
+       {{"a.md2", Md2()}},
+       {"", "a.md2"}, "", 1, Eq(""), Eq("md2conv-cli: \"\": the file name is empty\n"),
+       {{"a.md", Md()}}},
+#ifndef _WIN32  // names on Windows are UTF-16, whatever bytes the test gives
+      {"NameThatIsNoUtf8", {}, {"\xFF\xC3(\xE2\x82.md2"}, "", 1, Eq(""),
+       OneLine("md2conv-cli: \\xFF\\xC3(\\xE2\\x82.md2: cannot open for reading: "), {}},
+#endif
       {"OneOfSeveralInputs",
        {{"a.md2", Md2()}, {"bad.md2", WithLine(Md2(), 6, kBadLine6)}, {"c.md2", Md2()}},
        {"a.md2", "bad.md2", "missing.md2", "c.md2"}, "", 1, Eq(""),
@@ -490,14 +518,152 @@ TEST(Md2convCliFaults, WriteCutShort) {
   EXPECT_EQ(FolderSnapshot(folder.path()), before);
 }
 
-TEST(Md2convCliFaults, StandardOutputOnAFullDevice) {
+// Run through the shell, for what only its redirections can set up. "$@" is
+// md2conv-cli; the folder holds track.md2 and self.md2 (both the MD2 file).
+TEST(Md2convCliFaults, StandardStreams) {
+  struct Case {
+    const char* name;
+    const char* script;
+    int exit_status;
+    std::string out;
+    std::string err;
+    std::map<std::string, std::string> written;
+  };
+  const std::string kNoSpace = "md2conv-cli: (standard output): cannot write: No space left on device\n";
+  const Case cases[] = {
+      // A path to a descriptor is written where the descriptor stands.
+      {"an appended file by /dev/stdout",
+       "printf 'kept\\n' > run.log; exec \"$@\" -o /dev/stdout track.md2 >> run.log", 0, "", "",
+       {{"run.log", "kept\n" + Md()}}},
+      {"a pipe by /dev/stdout", "exec \"$@\" -o /dev/stdout track.md2", 0, Md(), "", {}},
+      {"a pipe by /dev/stderr", "exec \"$@\" -o /dev/stderr track.md2 2>&1", 0, Md(), "", {}},
+      {"a pipe by /dev/fd/3", "exec \"$@\" -o /dev/fd/3 track.md2 3>&1", 0, Md(), "", {}},
+      {"a pipe by /proc/self/fd/1", "exec \"$@\" -o /proc/self/fd/1 track.md2", 0, Md(), "", {}},
+      // Standard input that is the output file.
+      {"standard input is the output", "exec \"$@\" -o self.md2 - < self.md2", 1, "",
+       "md2conv-cli: (standard input): the output \"self.md2\" is this file itself; nothing was "
+       "written\n",
+       {}},
+      // Standard output that cannot be written says why.
+      {"a conversion to a full device", "exec \"$@\" - < track.md2 > /dev/full", 1, "", kNoSpace,
+       {}},
+      {"the help to a full device", "exec \"$@\" --help > /dev/full", 1, "", kNoSpace, {}},
+      {"the version to a full device", "exec \"$@\" --version > /dev/full", 1, "", kNoSpace, {}},
+      {"a closed standard output", "exec \"$@\" - < track.md2 >&-", 1, "",
+       "md2conv-cli: (standard output): cannot write: Bad file descriptor\n", {}},
+      // The reader is gone before the first byte; SIGPIPE is ignored, as
+      // ignored signals stay across exec.
+      {"a broken pipe",
+       "trap '' PIPE; { while [ ! -e closed ]; do sleep 0.01; done; \"$@\" - < track.md2;"
+       " echo \"exit $?\" >&2; } | { exec 0<&-; : > closed; }",
+       0, "", "md2conv-cli: (standard output): cannot write: Broken pipe\nexit 1\n",
+       {{"closed", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    PutFile(folder / "track.md2", Md2());
+    PutFile(folder / "self.md2", Md2());
+    std::map<std::string, std::string> expected = FolderSnapshot(folder.path());
+    for (const auto& [name, bytes] : c.written) expected[name] = bytes;
+    std::vector<std::string> command = {"sh", "-c", c.script, "sh"};
+    for (const std::string& word : CliCommand()) command.push_back(word);
+    const ProgramResult result = RunProgram(command, folder.path(), "");
+    EXPECT_EQ(result.exit_status, c.exit_status);
+    EXPECT_TRUE(result.out == c.out) << result.out.size() << " bytes on standard output";
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(FolderSnapshot(folder.path()), expected);
+  }
+}
+
+// Starts md2conv-cli with `args` in `folder`, its standard input from
+// `input`, its standard output to `out` and its standard error to the file
+// "err" there. Gives its process id.
+pid_t StartCli(const fs::path& folder, const std::vector<std::string>& args, const fs::path& input,
+               int out) {
+  std::vector<std::string> command = CliCommand();
+  command.insert(command.end(), args.begin(), args.end());
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  const int in = ::open(input.c_str(), O_RDONLY);
+  const int err = ::open((folder / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+      ::chdir(folder.c_str()) != 0) {
+    ::_exit(126);
+  }
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
+// A pipe set not to block, with a reader that is slow to start: the output,
+// far larger than the pipe holds, still comes whole.
+TEST(Md2convCliFaults, ANonBlockingStandardOutputGetsEveryByte) {
   TempFolder folder;
-  std::vector<std::string> command = {"sh", "-c", "exec \"$@\" - > /dev/full", "sh"};
-  for (const std::string& word : CliCommand()) command.push_back(word);
-  const ProgramResult result = RunProgram(command, folder.path(), Md2());
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err, "md2conv-cli: (standard output): cannot write\n");
-  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{}));
+  const std::string input = Md2() + Lines(30000);
+  PutFile(folder / "long.md2", input);
+  ASSERT_EQ(::system(("cd '" + folder.path().string() + "' && " + CliCommand().back() +
+                      " long.md2")
+                         .c_str()),
+            0);
+  const std::string expected = FileBytes(folder / "long.md");
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  ::fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
+  ASSERT_GT(expected.size(), static_cast<std::size_t>(::fcntl(pipe_ends[1], F_GETPIPE_SZ)));
+  ::fcntl(pipe_ends[1], F_SETFL, ::fcntl(pipe_ends[1], F_GETFL) | O_NONBLOCK);
+  const pid_t child = StartCli(folder.path(), {"-"}, folder / "long.md2", pipe_ends[1]);
+  ::close(pipe_ends[1]);
+  ::usleep(200 * 1000);
+  std::string got;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << FileBytes(folder / "err");
+  EXPECT_EQ(FileBytes(folder / "err"), "");
+  EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size() << " bytes";
+}
+
+// A batch stopped by Ctrl+C (SIGINT) or a kill (SIGTERM, SIGHUP) part-way:
+// the program ends as the signal ends it, no file is left beside the outputs,
+// and each output is there whole or not at all.
+TEST(Md2convCliFaults, ABatchStoppedByASignalLeavesNoFileBeside) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempFolder folder;
+    std::vector<std::string> args;
+    for (int i = 0; i < 2000; ++i) {
+      args.push_back("t" + std::to_string(i) + ".md2");
+      PutFile(folder / args.back(), Md2());
+    }
+    const int out = ::open("/dev/null", O_WRONLY);
+    const pid_t child = StartCli(folder.path(), args, "/dev/null", out);
+    ::close(out);
+    // Stopped once it has written some of its outputs.
+    while (!fs::exists(folder / "t20.md")) ::usleep(1000);
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status)) GTEST_SKIP() << "the batch ended before the signal came";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    int outputs = 0;
+    for (const std::string& name : folder.Entries()) {
+      if (name.ends_with(".md2") || name == "err") continue;
+      ASSERT_TRUE(name.starts_with("t") && name.ends_with(".md")) << name;
+      ASSERT_TRUE(FileBytes(folder / name) == Md()) << name;
+      ++outputs;
+    }
+    EXPECT_GT(outputs, 20);
+    EXPECT_LT(outputs, 2000);
+  }
 }
 
 // Standard input is read as a file is: a read that fails, and more than a
