@@ -666,6 +666,29 @@ TEST(Md2convCliFaults, ABatchStoppedByASignalLeavesNoFileBeside) {
   }
 }
 
+// Too little memory for one long line: said in words, with the input's name.
+TEST(Md2convCliFaults, OutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer ends the program where memory runs out";
+#else
+  TempFolder folder;
+  PutFile(folder / "huge_line.md2", "");
+  fs::resize_file(folder / "huge_line.md2", std::uintmax_t{200} << 20);  // sparse: no disk used
+  const auto little_memory = [] {
+    const rlimit limit{std::size_t{300} << 20, std::size_t{300} << 20};
+    return ::setrlimit(RLIMIT_AS, &limit) == 0 ? std::string() : std::strerror(errno);
+  };
+  std::vector<std::string> from_standard_input = {"sh", "-c", "exec \"$@\" - < huge_line.md2",
+                                                  "sh"};
+  for (const std::string& word : CliCommand()) from_standard_input.push_back(word);
+  EXPECT_EQ(RunInFaultyProcess(folder.path(), {"huge_line.md2"}, little_memory),
+            "1 |  | md2conv-cli: huge_line.md2: cannot convert: out of memory\n");
+  EXPECT_EQ(RunInFaultyProcess(folder.path(), {}, little_memory, false, from_standard_input),
+            "1 |  | md2conv-cli: (standard input): cannot convert: out of memory\n");
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"huge_line.md2"}));
+#endif
+}
+
 // Standard input is read as a file is: a read that fails, and more than a
 // file may hold, are reported, and nothing is written.
 TEST(Md2convCliFaults, StandardInputThatCannotBeRead) {
