@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <new>
-#include <utility>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -186,15 +185,7 @@ Status WriteStandardOutput(ByteSource& source) {
 }
 
 Status WriteStandardOutput(std::string_view text) {
-  class Whole final : public ByteSource {
-   public:
-    explicit Whole(std::string_view text) : text_(text) {}
-    std::string_view Next() override { return std::exchange(text_, std::string_view()); }
-
-   private:
-    std::string_view text_;
-  } whole(text);
-  return WriteStandardOutput(whole);
+  return WriteOpenFileBytes(kStandardOutput, text).WithFile(std::string(kStandardOutputName));
 }
 
 // `text` as it may reach a terminal: UTF-8 characters as they are, control

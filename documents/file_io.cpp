@@ -24,16 +24,28 @@ Status ReadFileBytes(const InputFile& input, std::string& bytes) {
   return read;
 }
 
-Status ReplaceFileBytes(const std::filesystem::path& path, std::string_view bytes) {
-  class Whole final : public ByteSource {
-   public:
-    explicit Whole(std::string_view bytes) : bytes_(bytes) {}
-    std::string_view Next() override { return std::exchange(bytes_, std::string_view()); }
+namespace {
 
-   private:
-    std::string_view bytes_;
-  } whole(bytes);
+// The source of bytes that are all at hand: all of them in one piece.
+class Whole final : public ByteSource {
+ public:
+  explicit Whole(std::string_view bytes) : bytes_(bytes) {}
+  std::string_view Next() override { return std::exchange(bytes_, std::string_view()); }
+
+ private:
+  std::string_view bytes_;
+};
+
+}  // namespace
+
+Status ReplaceFileBytes(const std::filesystem::path& path, std::string_view bytes) {
+  Whole whole(bytes);
   return ReplaceFileChunks(path, whole);
+}
+
+Status WriteOpenFileBytes(int descriptor, std::string_view bytes) {
+  Whole whole(bytes);
+  return WriteOpenFile(descriptor, whole);
 }
 
 std::string PathText(const std::filesystem::path& path) {

@@ -106,6 +106,9 @@ Status ReplaceFileBytes(const std::filesystem::path& path, std::string_view byte
 // the system's reason; the descriptor stays open.
 Status WriteOpenFile(int descriptor, ByteSource& source);
 
+// The same for bytes that are all at hand.
+Status WriteOpenFileBytes(int descriptor, std::string_view bytes);
+
 // True when the file the process has open as `descriptor` is the file at
 // `path` (through any link or spelling); false also when either is not there.
 bool IsOpenFile(int descriptor, const std::filesystem::path& path);
