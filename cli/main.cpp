@@ -10,8 +10,6 @@
 #include "cli/cli.h"
 
 #ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 namespace {

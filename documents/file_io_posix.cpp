@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -159,7 +160,7 @@ Status WriteInPlace(int fd, const struct stat& existing, ByteSource& source) {
   // system that cannot reserve them may still take bytes that fit into the
   // space the file has; an emulation that writes zeros is not used, since it
   // would overwrite the old content.
-  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size > 0 ? size : 1) != 0) {
+  if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0) {
     const int error = errno;
     if ((error != EOPNOTSUPP && error != ENOSYS) || size > existing.st_size) {
       return SystemError("cannot write", error);
@@ -208,18 +209,25 @@ extern "C" void RemoveAsideAndEnd(int signal) {
   ::raise(signal);
 }
 
-// While it lives, a signal that would end the process first removes the
-// named aside file `path`; does nothing for no path. Signals the process
-// ignores or handles itself are left as they are. One such file at a time:
-// writes that need one wait for each other.
+// Between Watch and Stop (or its end), a signal that would end the process
+// first removes the named aside file. Signals the process ignores or handles
+// itself are left as they are. One such file at a time: writes that need one
+// wait for each other.
 class RemoveOnSignal {
  public:
-  explicit RemoveOnSignal(const fs::path& path) : lock_(mutex_, std::defer_lock) {
-    if (path.empty()) return;
-    lock_.lock();
+  RemoveOnSignal() : lock_(mutex_, std::defer_lock) {}
+  RemoveOnSignal(const RemoveOnSignal&) = delete;
+  RemoveOnSignal& operator=(const RemoveOnSignal&) = delete;
+  ~RemoveOnSignal() { Stop(); }
+
+  // To be called with signals held, right after `path` was created.
+  void Watch(const fs::path& path) {
     const std::string name = fs::absolute(path).string();
     if (name.size() >= sizeof g_aside_name) return;
+    lock_.lock();
     std::memcpy(g_aside_name, name.c_str(), name.size() + 1);
+    // The name is complete before a handler may read it.
+    std::atomic_signal_fence(std::memory_order_release);
     g_aside_named = 1;
     struct sigaction action {};
     action.sa_handler = RemoveAsideAndEnd;
@@ -234,17 +242,19 @@ class RemoveOnSignal {
       if (::sigaction(kEndingSignals[i], &action, nullptr) == 0) installed_[i] = true;
     }
   }
-  RemoveOnSignal(const RemoveOnSignal&) = delete;
-  RemoveOnSignal& operator=(const RemoveOnSignal&) = delete;
-  ~RemoveOnSignal() {
+
+  // The file is gone or has become the target: a signal no longer touches it.
+  void Stop() {
     if (!lock_.owns_lock()) return;
     const SignalsHeld held;
+    g_aside_named = 0;
     struct sigaction by_default {};
     by_default.sa_handler = SIG_DFL;
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
       if (installed_[i]) ::sigaction(kEndingSignals[i], &by_default, nullptr);
+      installed_[i] = false;
     }
-    g_aside_named = 0;
+    lock_.unlock();
   }
 
  private:
@@ -490,8 +500,17 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   if (exists && target.get() < 0) return SystemError("cannot open for writing", errno);
   if (exists && ::fstat(target.get(), &existing) != 0) return SystemError("cannot write", errno);
 
-  // No wider than the file it replaces, even before its mode is copied.
-  Aside aside = CreateAside(folder, path, exists ? existing.st_mode & 0666 : 0666);
+  // A named aside file goes again on every way out but success, also when
+  // `source` throws, and when a signal ends the process: it is watched from
+  // the moment it is there.
+  RemoveOnSignal remove_on_signal;
+  Aside aside;
+  {
+    const SignalsHeld held;
+    // No wider than the file it replaces, even before its mode is copied.
+    aside = CreateAside(folder, path, exists ? existing.st_mode & 0666 : 0666);
+    if (aside.fd >= 0 && !aside.unnamed) remove_on_signal.Watch(aside.name);
+  }
   if (aside.fd < 0) {
     // A folder that takes no new file, while the file itself may be written.
     if (exists && (aside.error == EACCES || aside.error == EPERM)) {
@@ -500,9 +519,6 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
     return CreationError(aside.error, requested, path, folder);
   }
   FileDescriptor fd(aside.fd);
-  // A named aside file goes again on every way out but success, also when
-  // `source` throws, and when a signal ends the process.
-  const RemoveOnSignal remove_on_signal(aside.name);
   struct RemoveAside {
     const fs::path& path;
     bool keep = false;
@@ -516,10 +532,14 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   }
   if (const int error = WriteChunks(fd.get(), source)) return SystemError("cannot write", error);
   if (::fsync(fd.get()) != 0) return SystemError("cannot write", errno);
-  if (const int error = PutInPlace(aside, folder, path, exists)) {
-    return SystemError("cannot replace the file", error);
+  {
+    const SignalsHeld held;
+    if (const int error = PutInPlace(aside, folder, path, exists)) {
+      return SystemError("cannot replace the file", error);
+    }
+    remove_aside.keep = true;
+    remove_on_signal.Stop();
   }
-  remove_aside.keep = true;
   if (const int error = fd.Close()) return SystemError("cannot write", error);
 
   // Make the rename itself durable; a failure here no longer loses data.

@@ -5,6 +5,8 @@
 // exist as output are in commands_test.)
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -95,6 +97,8 @@ class Form2FaultTest : public QObject {
   void LoadFaults();
   void SaveFaults_data();
   void SaveFaults();
+  void SaveKeepsWhatIsSetOnTheFile_data();
+  void SaveKeepsWhatIsSetOnTheFile();
 };
 
 void Form2FaultTest::LoadFaults_data() {
@@ -230,6 +234,60 @@ void Form2FaultTest::SaveFaults() {
   QCOMPARE(FileBytes(folder / "saved.md"), FileBytes(Fixture("track.md")));
   fs::remove(folder / "saved.md");
   CheckStillUsable(window, folder.path(), /*expanded=*/true);
+}
+
+void Form2FaultTest::SaveKeepsWhatIsSetOnTheFile_data() {
+  QTest::addColumn<bool>("read_only_folder");
+  QTest::newRow("another user's file, saved by root") << false;
+  QTest::newRow("the user's own file in a read-only folder") << true;
+}
+
+// Save replaces a file as md2conv-cli does (file_io_test has every case):
+// the file keeps its owner, its permissions and its extended attributes, and
+// where the folder takes no new file it is written in place.
+void Form2FaultTest::SaveKeepsWhatIsSetOnTheFile() {
+  QFETCH(bool, read_only_folder);
+  if (::geteuid() != 0) QSKIP("giving a file to another user needs root");
+  TempFolder folder;
+  const fs::path target = folder / "track.md";
+  PutFile(target, "old\r\n");
+  const uid_t nobody = md2conv::testing::kUnprivilegedId;
+  QCOMPARE(::chown(target.c_str(), nobody, nobody), 0);
+  QCOMPARE(::chmod(target.c_str(), 0640), 0);
+  const std::string comment = "set by its owner";
+  if (::setxattr(target.c_str(), "user.comment", comment.data(), comment.size(), 0) != 0) {
+    QSKIP("no extended attributes on this file system");
+  }
+  struct stat before {};
+  QCOMPARE(::stat(target.c_str(), &before), 0);
+  if (read_only_folder) QCOMPARE(::chmod(folder.path().c_str(), 0555), 0);
+
+  Window window;
+  Form2& form = window.form;
+  form.Command7->click();
+  window.dialogs.QueueOpen(Q(Fixture("track.md2")));
+  form.Command1->click();
+  form.Command2->click();
+  window.dialogs.QueueSave(Q(target));
+  if (read_only_folder) {
+    AsUnprivileged([&] { form.Command3->click(); });
+  } else {
+    form.Command3->click();
+  }
+  ::chmod(folder.path().c_str(), 0755);
+
+  QVERIFY(!form.Label5->isHidden());  // "Saved!"
+  QCOMPARE(FileBytes(target), FileBytes(Fixture("track.md")));
+  struct stat after {};
+  QCOMPARE(::stat(target.c_str(), &after), 0);
+  QCOMPARE(after.st_uid, nobody);
+  QCOMPARE(after.st_gid, nobody);
+  QCOMPARE(after.st_mode & 07777, 0640u);
+  if (read_only_folder) QCOMPARE(after.st_ino, before.st_ino);  // written in place
+  char value[64] = {};
+  const ssize_t size = ::getxattr(target.c_str(), "user.comment", value, sizeof value);
+  QCOMPARE(std::string(value, size > 0 ? static_cast<std::size_t>(size) : 0), comment);
+  QCOMPARE(folder.Entries(), std::vector<std::string>{"track.md"});
 }
 
 QTEST_MAIN(Form2FaultTest)
