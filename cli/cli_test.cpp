@@ -529,7 +529,8 @@ TEST(Md2convCliFaults, StandardStreams) {
     std::string err;
     std::map<std::string, std::string> written;
   };
-  const std::string kNoSpace = "md2conv-cli: (standard output): cannot write: No space left on device\n";
+  const std::string kNoSpace =
+      "md2conv-cli: (standard output): cannot write: No space left on device\n";
   const Case cases[] = {
       // A path to a descriptor is written where the descriptor stands.
       {"an appended file by /dev/stdout",

@@ -154,7 +154,9 @@ Status WriteDevice(const fs::path& path, ByteSource& source) {
 // overwritten, so that a full disk leaves the old content whole.
 Status WriteInPlace(int fd, const struct stat& existing, ByteSource& source) {
   std::string bytes;
-  for (std::string_view piece = source.Next(); !piece.empty(); piece = source.Next()) bytes.append(piece);
+  for (std::string_view piece = source.Next(); !piece.empty(); piece = source.Next()) {
+    bytes.append(piece);
+  }
   const auto size = static_cast<off_t>(bytes.size());
   // Blocks are reserved without changing the file's size or a byte of it. A
   // system that cannot reserve them may still take bytes that fit into the
@@ -424,8 +426,11 @@ Status CreationError(int error, const fs::path& requested, const fs::path& path,
                      const fs::path& folder) {
   std::string what = "cannot create the file";
   if (path != requested) what += " the link leads to, \"" + PathText(path) + "\"";
-  if (error == ENOENT) return Status::Error(what + ": the folder \"" + PathText(folder) + "\" does not exist");
-  if (error == ENOTDIR) return Status::Error(what + ": \"" + PathText(folder) + "\" is not a folder");
+  const std::string folder_name = "\"" + PathText(folder) + "\"";
+  if (error == ENOENT) {
+    return Status::Error(what + ": the folder " + folder_name + " does not exist");
+  }
+  if (error == ENOTDIR) return Status::Error(what + ": " + folder_name + " is not a folder");
   if (error == ENAMETOOLONG) return Status::Error(what + ": its name is too long for the system");
   return SystemError(what, error);
 }
@@ -482,12 +487,13 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   const fs::path& path = destination.path;
   struct stat existing {};
   const bool exists = ::stat(path.c_str(), &existing) == 0;
+  const int missing = exists ? 0 : errno;
   // Links that lead round in a circle name no file: there is nothing to
   // replace, and renaming over the last of them would turn it into a file.
-  if (!exists && errno == ELOOP) return SystemError("cannot open for writing", ELOOP);
+  if (missing == ELOOP) return SystemError("cannot open for writing", ELOOP);
   // Said before anything is written, rather than when the rename fails.
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  if (!exists && errno == ENAMETOOLONG) {
+  if (missing == ENAMETOOLONG) {
     return CreationError(ENAMETOOLONG, requested, path, folder);
   }
   if (exists && S_ISDIR(existing.st_mode)) return SystemError("cannot write", EISDIR);

@@ -685,7 +685,8 @@ TEST(FileIo, ASignalTheProcessIgnoresDoesNotStopTheWrite) {
 
 // An access control list in the form the system stores it: entries of a
 // tag, permissions and an id, after a version number.
-std::string Acl(std::initializer_list<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>> entries) {
+using AclEntry = std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>;
+std::string Acl(std::initializer_list<AclEntry> entries) {
   std::string bytes("\x02\0\0\0", 4);
   for (const auto& [tag, permissions, id] : entries) {
     const std::uint16_t shorts[] = {tag, permissions};
