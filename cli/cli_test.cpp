@@ -605,10 +605,9 @@ TEST(Md2convCliFaults, ANonBlockingStandardOutputGetsEveryByte) {
   TempFolder folder;
   const std::string input = Md2() + Lines(30000);
   PutFile(folder / "long.md2", input);
-  ASSERT_EQ(::system(("cd '" + folder.path().string() + "' && " + CliCommand().back() +
-                      " long.md2")
-                         .c_str()),
-            0);
+  std::vector<std::string> to_a_file = CliCommand();
+  to_a_file.push_back("long.md2");
+  ASSERT_EQ(RunProgram(to_a_file, folder.path(), "").exit_status, 0);
   const std::string expected = FileBytes(folder / "long.md");
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
@@ -649,11 +648,18 @@ TEST(Md2convCliFaults, ABatchStoppedByASignalLeavesNoFileBeside) {
     const pid_t child = StartCli(folder.path(), args, "/dev/null", out);
     ::close(out);
     // Stopped once it has written some of its outputs.
-    while (!fs::exists(folder / "t20.md")) ::usleep(1000);
-    ::kill(child, signal);
     int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status)) GTEST_SKIP() << "the batch ended before the signal came";
+    pid_t ended = 0;
+    while (!fs::exists(folder / "t20.md") && (ended = ::waitpid(child, &status, WNOHANG)) == 0) {
+      ::usleep(1000);
+    }
+    if (ended == 0) {
+      ::kill(child, signal);
+      ::waitpid(child, &status, 0);
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      GTEST_SKIP() << "the batch ended before the signal came";
+    }
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     int outputs = 0;
     for (const std::string& name : folder.Entries()) {
