@@ -364,13 +364,18 @@ std::vector<Case> Failures() {
        OneLine("md2conv-cli: \\x1B[2J\\x07.md2: cannot open for reading: "), {}},
       {"UnknownOptionWithAControlCharacter", {}, {"--x\x1B[2J"}, "", 2, Eq(""),
        WrongUsage("unknown option --x\\x1B[2J"), {}},
+      {"NameWithLettersAndAC1Control", {}, {"M\u00fcller-\U0001F3CE\u0085.md2"}, "", 1, Eq(""),
+       OneLine("md2conv-cli: M\u00fcller-\U0001F3CE\\x85.md2: cannot open for reading: "), {}},
       {"EmptyFileName",
        {{"a.md2", Md2()}},
        {"", "a.md2"}, "", 1, Eq(""), Eq("md2conv-cli: \"\": the file name is empty\n"),
        {{"a.md", Md()}}},
 #ifndef _WIN32  // names on Windows are UTF-16, whatever bytes the test gives
-      {"NameThatIsNoUtf8", {}, {"\xFF\xC3(\xE2\x82.md2"}, "", 1, Eq(""),
-       OneLine("md2conv-cli: \\xFF\\xC3(\\xE2\\x82.md2: cannot open for reading: "), {}},
+      // Cut short, overlong, a UTF-16 half.
+      {"NameThatIsNoUtf8", {}, {"\xFF\xC3(\xE2\x82.\xC0\x80\xED\xA0\x80"}, "", 1, Eq(""),
+       OneLine("md2conv-cli: \\xFF\\xC3(\\xE2\\x82.\\xC0\\x80\\xED\\xA0\\x80: cannot open "
+               "for reading: "),
+       {}},
 #endif
       {"OneOfSeveralInputs",
        {{"a.md2", Md2()}, {"bad.md2", WithLine(Md2(), 6, kBadLine6)}, {"c.md2", Md2()}},
