@@ -98,7 +98,10 @@ int OwnDescriptor(const fs::path& path) {
       fs::canonical(path.parent_path().empty() ? fs::path(".") : path.parent_path(), error)
           .string();
   if (error) return -1;
-  const std::string own = "/proc/" + std::to_string(::getpid());
+  // The process's own folder as /proc names it, which is not always
+  // /proc/PID: /proc may belong to another process namespace.
+  const std::string own = fs::canonical("/proc/self", error).string();
+  if (error) return -1;
   const std::string tasks = own + "/task/";
   const bool of_a_thread = folder.starts_with(tasks) && folder.ends_with("/fd") &&
                            folder.find('/', tasks.size()) == folder.size() - 3;
