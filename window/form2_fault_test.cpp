@@ -87,6 +87,14 @@ void CheckStillUsable(Window& window, const fs::path& folder, bool expanded) {
   form.SetDialogBackend(&window.dialogs);
 }
 
+// In the expanded view: track.md2 loaded and converted, ready to be saved.
+void LoadAndConvertExpanded(Window& window) {
+  window.form.Command7->click();
+  window.dialogs.QueueOpen(Q(Fixture("track.md2")));
+  window.form.Command1->click();
+  window.form.Command2->click();
+}
+
 }  // namespace
 
 class Form2FaultTest : public QObject {
@@ -190,10 +198,7 @@ void Form2FaultTest::SaveFaults() {
 
   Window window;
   Form2& form = window.form;
-  form.Command7->click();
-  window.dialogs.QueueOpen(Q(Fixture("track.md2")));
-  form.Command1->click();
-  form.Command2->click();
+  LoadAndConvertExpanded(window);
   const QStringList before = Snapshot(form);
   const std::map<std::string, std::string> files = FolderSnapshot(folder.path());
 
@@ -264,10 +269,7 @@ void Form2FaultTest::SaveKeepsWhatIsSetOnTheFile() {
 
   Window window;
   Form2& form = window.form;
-  form.Command7->click();
-  window.dialogs.QueueOpen(Q(Fixture("track.md2")));
-  form.Command1->click();
-  form.Command2->click();
+  LoadAndConvertExpanded(window);
   window.dialogs.QueueSave(Q(target));
   if (read_only_folder) {
     AsUnprivileged([&] { form.Command3->click(); });
