@@ -247,6 +247,13 @@ T* Control(const QWidget& form, const char* name) {
   return control;
 }
 
+// A place on the screen reckoned in 64 bits, as one a widget can have: a
+// scale factor of zero, not a number or nearly zero makes a screen that spans
+// all of int, whose width does not even fit into an int.
+int WidgetPlace(qint64 place) {
+  return static_cast<int>(std::clamp<qint64>(place, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
 }  // namespace
 
 int ListIndex(const ListBox* list) {
@@ -467,12 +474,8 @@ void Form2::setVisible(bool visible) {
 void Form2::CentreOnScreen() {
   const QRect screen = this->screen()->availableGeometry();
   const QSize outer = size().grownBy(frame_taken_off_);
-  // Reckoned in 64 bits and kept to the places a widget can have: a scale
-  // factor of zero, not a number or nearly zero makes a screen that spans
-  // all of int, whose width does not fit into an int.
   const auto middle = [](int first, int last, int size) {
-    const qint64 start = first + (qint64{last} - first + 1 - size) / 2;
-    return static_cast<int>(std::clamp<qint64>(start, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    return WidgetPlace(first + (qint64{last} - first + 1 - size) / 2);
   };
   move(middle(screen.left(), screen.right(), outer.width()),
        middle(screen.top(), screen.bottom(), outer.height()));
@@ -483,8 +486,11 @@ void Form2::KeepOnScreen() {
   const QSize outer = size().grownBy(frame_taken_off_);
   // Where the window is larger than the area, its top-left corner goes to
   // the area's, so that the title bar stays in reach.
-  const QPoint place(std::max(area.left(), std::min(x(), area.right() + 1 - outer.width())),
-                     std::max(area.top(), std::min(y(), area.bottom() + 1 - outer.height())));
+  const auto kept = [](int at, int first, int last, int size) {
+    return WidgetPlace(std::max<qint64>(first, std::min<qint64>(at, qint64{last} + 1 - size)));
+  };
+  const QPoint place(kept(x(), area.left(), area.right(), outer.width()),
+                     kept(y(), area.top(), area.bottom(), outer.height()));
   if (place != pos()) move(place);
 }
 

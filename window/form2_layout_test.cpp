@@ -194,6 +194,12 @@ void Form2LayoutTest::StartsOnAnyScreen() {
   QVERIFY2(std::abs(form.x()) <= QWIDGETSIZE_MAX && std::abs(form.y()) <= QWIDGETSIZE_MAX,
            qPrintable(QString("window at %1,%2").arg(form.x()).arg(form.y())));
   QVERIFY(!form.Command7->isHidden());
+  // Expanded, the window is kept on that screen, which is reckoned the same way.
+  form.Command7->click();
+  QTest::qWait(50);
+  QVERIFY(!form.Command6->isHidden());
+  QVERIFY2(std::abs(form.x()) <= QWIDGETSIZE_MAX && std::abs(form.y()) <= QWIDGETSIZE_MAX,
+           qPrintable(QString("expanded window at %1,%2").arg(form.x()).arg(form.y())));
 }
 
 void Form2LayoutTest::StartsReducedAndCentred() {
