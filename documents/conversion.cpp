@@ -160,7 +160,28 @@ Status BuildRow(const Entry& entry, const RowList& md2, char16_t separator, std:
   return Status::Ok();
 }
 
+// The characters TableReadsCharacters gives, for every MD2 position before
+// the tail, taken from the table itself.
+constexpr std::array<std::size_t, kFirstTailRow> kCharactersRead = [] {
+  std::array<std::size_t, kFirstTailRow> read{};
+  for (const Entry& entry : kTable) {
+    if (entry.kind == Kind::kFixed) continue;
+    const std::size_t size = entry.kind == Kind::kCopied   ? kWholeRow
+                             : entry.kind == Kind::kOffset ? std::size_t{kOffsetWidth}
+                                                           : std::size_t{kFactorWidth};
+    std::size_t& row = read[static_cast<std::size_t>(entry.md2)];
+    row = std::max(row, size);
+  }
+  return read;
+}();
+
 }  // namespace
+
+std::size_t TableReadsCharacters(int md2_position) {
+  if (md2_position < 0) return 0;
+  if (md2_position >= kFirstTailRow) return kWholeRow;
+  return kCharactersRead[static_cast<std::size_t>(md2_position)];
+}
 
 Status ConvertMd2ToMd(const RowList& md2, RowList& md, char16_t decimal_separator) {
   md.Clear();

@@ -1,6 +1,7 @@
 #ifndef MD2CONV_DOCUMENTS_CONVERSION_H_
 #define MD2CONV_DOCUMENTS_CONVERSION_H_
 
+#include <cstddef>
 #include <filesystem>
 
 #include "documents/number_text.h"
@@ -26,6 +27,14 @@ Status ConvertMd2ToMd(const RowList& md2, RowList& md,
 // default: the same path with its last extension replaced by ".md", or with
 // ".md" added when it has none ("my.track.md2" gives "my.track.md").
 std::filesystem::path MdPathFor(const std::filesystem::path& md2);
+
+// How many leading characters of the MD2 row at `md2_position` the
+// conversion reads: none for a row it never reads, the width of the number
+// field for an offset or factor row, and all of it (kWholeRow) for a copied
+// row or a tail row. A row cut to that many characters converts as the
+// whole row does.
+inline constexpr std::size_t kWholeRow = static_cast<std::size_t>(-1);
+std::size_t TableReadsCharacters(int md2_position);
 
 }  // namespace md2conv
 

@@ -63,6 +63,31 @@ std::size_t FileSize(const RowList& rows) {
 
 }  // namespace
 
+Status TooManyLines(int line) { return Status::Error("more than 32,767 lines", line); }
+
+bool LineCutter::Next(std::string_view& bytes, LinePart& part) {
+  if (after_cr_ && !bytes.empty()) {
+    after_cr_ = false;
+    if (bytes.front() == '\n') bytes.remove_prefix(1);
+  }
+  if (bytes.empty()) return false;
+  const char* const at = bytes.data();
+  const char* const end = at + bytes.size();
+  const char* const line_end = FindLineEnd(at, end);
+  part.bytes = std::string_view(at, static_cast<std::size_t>(line_end - at));
+  part.ends_line = line_end != end;
+  const char* next = part.ends_line ? line_end + 1 : end;
+  if (part.ends_line && *line_end == '\r') {
+    if (next == end) {
+      after_cr_ = true;
+    } else if (*next == '\n') {
+      ++next;
+    }
+  }
+  bytes = std::string_view(next, static_cast<std::size_t>(end - next));
+  return true;
+}
+
 Status ParseTextRows(std::string_view bytes, RowList& rows) {
   TextRowParser parser(rows);
   parser.Expect(bytes.size());
@@ -77,39 +102,24 @@ void TextRowParser::Expect(std::size_t bytes) {
 }
 
 void TextRowParser::Take(std::string_view bytes) {
-  if (failed_line_ != 0 || bytes.empty()) return;
-  const char* at = bytes.data();
-  const char* const end = at + bytes.size();
-  if (after_cr_) {
-    after_cr_ = false;
-    if (*at == '\n') ++at;
-  }
-  while (at != end) {
-    const char* const line_end = FindLineEnd(at, end);
-    if (line_end == end) {
+  LinePart part;
+  while (failed_line_ == 0 && cutter_.Next(bytes, part)) {
+    if (!part.ends_line) {
       // The line goes on in the next piece. One that cannot fit is not kept.
       if (partial_.empty() && rows_.Count() >= RowList::kMaxRows) {
         failed_line_ = line_ + 1;
         return;
       }
-      partial_.append(at, end);
+      partial_.append(part.bytes);
       return;
     }
-    std::string_view line(at, static_cast<std::size_t>(line_end - at));
+    std::string_view line = part.bytes;
     if (!partial_.empty()) {
       partial_.append(line);
       line = partial_;
     }
     if (!AddRow(line)) return;
     partial_.clear();
-    at = line_end + 1;
-    if (*line_end == '\r') {
-      if (at == end) {
-        after_cr_ = true;
-      } else if (*at == '\n') {
-        ++at;
-      }
-    }
   }
 }
 
@@ -118,7 +128,7 @@ Status TextRowParser::Finish() {
     AddRow(partial_);
     partial_.clear();
   }
-  if (failed_line_ != 0) return Status::Error("more than 32,767 lines", failed_line_);
+  if (failed_line_ != 0) return TooManyLines(failed_line_);
   return Status::Ok();
 }
 

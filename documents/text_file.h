@@ -15,6 +15,31 @@ namespace md2conv {
 // a lone CR and a lone LF each end a line, and a line end at the very end of
 // the file gives no extra row. When writing, every row ends with CR LF.
 
+// The reason a file of more than 32,767 lines is refused, at the line
+// `line` that does not fit.
+Status TooManyLines(int line);
+
+// One part of a line, as LineCutter gives it.
+struct LinePart {
+  std::string_view bytes;  // the line's bytes in this piece, without its line end
+  bool ends_line;          // the line ends here; else it goes on in the next piece
+};
+
+// Cuts bytes that come in pieces into lines by the rule above, however the
+// pieces are cut: a line may go on over several pieces, and a CR that ends
+// one piece makes an LF that starts the next part of the same line end.
+// Every reader of line files cuts its lines here, so they all agree.
+class LineCutter {
+ public:
+  // Takes the next part of a line from the front of `bytes` and gives true,
+  // or gives false when `bytes` holds no more. A part that does not end its
+  // line is never empty and takes the rest of `bytes`.
+  bool Next(std::string_view& bytes, LinePart& part);
+
+ private:
+  bool after_cr_ = false;  // the last piece ended with a CR
+};
+
 // Appends one row to `rows` for each line of `bytes`. Fails with the line
 // number when a line does not fit into the list (more than 32,767 lines); the
 // rows appended before stay.
@@ -55,10 +80,10 @@ class TextRowParser final : public ByteSink {
 
   RowList& rows_;
   const int first_row_;
-  int line_ = 0;           // the lines begun so far
-  int failed_line_ = 0;    // the line that did not fit, or 0
-  bool after_cr_ = false;  // the last piece ended with a CR
-  std::string partial_;    // the start of a line the last piece cut off
+  LineCutter cutter_;
+  int line_ = 0;         // the lines begun so far
+  int failed_line_ = 0;  // the line that did not fit, or 0
+  std::string partial_;  // the start of a line the last piece cut off
 };
 
 // The bytes of a file holding `rows`: each row, then CR LF.

@@ -1,0 +1,67 @@
+#ifndef MD2CONV_DOCUMENTS_CONVERSION_STREAM_H_
+#define MD2CONV_DOCUMENTS_CONVERSION_STREAM_H_
+
+#include <string>
+#include <string_view>
+
+#include "documents/conversion.h"
+#include "documents/number_text.h"
+#include "documents/row_list.h"
+#include "documents/status.h"
+#include "documents/text_file.h"
+
+namespace md2conv {
+
+// Converts the bytes of an MD2 file to the bytes of its MD file as they come,
+// a piece at a time, in memory that does not grow with the file: the result
+// is byte for byte what ReadTextRows, ConvertMd2ToMd and WriteTextRows give
+// one after another, and it fails where they fail, with the same reason and
+// line. Only the first 94 lines are decoded into rows, as far as the table
+// reads them, and built by ConvertMd2ToMd itself; every later line is a tail
+// row, which a decode and an encode give back unchanged (every byte is a
+// Windows-1252 character), so its bytes are copied with their line end made
+// CR LF.
+class ConversionStream {
+ public:
+  explicit ConversionStream(char16_t decimal_separator = SystemDecimalSeparator())
+      : separator_(decimal_separator) {}
+  ConversionStream(const ConversionStream&) = delete;
+  ConversionStream& operator=(const ConversionStream&) = delete;
+
+  // Converts the next bytes of the MD2 file and appends the MD bytes that are
+  // ready to `md`. Once the conversion is known to fail, appends nothing
+  // more; the bytes still to come are then only looked at for the count of
+  // lines, which the reader checks before the conversion runs.
+  void Take(std::string_view md2, std::string& md);
+
+  // Ends the MD2 file, once: appends the rest of the MD bytes to `md`. Fails
+  // with the line when the file has more than 32,767 lines, or else as
+  // ConvertMd2ToMd fails on the file's rows. After a failure the bytes
+  // appended to `md` are no MD file and are to be dropped.
+  Status Finish(std::string& md);
+
+  // True once Finish is sure to fail.
+  bool failed() const { return failed_line_ != 0 || !converted_.ok(); }
+
+ private:
+  // Keeps what the table reads of a part of the head row `row`.
+  void TakeHeadPart(int row, std::string_view bytes);
+  // Appends the head line read as a row; after the last, builds the table.
+  void EndHeadLine(std::string& md);
+  // Runs ConvertMd2ToMd on the head rows and appends the table's bytes.
+  void BuildTable(std::string& md);
+
+  const char16_t separator_;
+  LineCutter cutter_;
+  int lines_ = 0;            // the lines begun so far
+  bool in_line_ = false;     // the last line begun has not ended yet
+  int failed_line_ = 0;      // the line past 32,767, or 0
+  bool table_built_ = false;
+  Status converted_;         // the table's failure, once built
+  RowList head_;             // the rows before the tail, as far as the table reads them
+  std::string head_line_;    // what the table reads of the head line being read
+};
+
+}  // namespace md2conv
+
+#endif  // MD2CONV_DOCUMENTS_CONVERSION_STREAM_H_
