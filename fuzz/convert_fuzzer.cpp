@@ -12,6 +12,11 @@
 // A flag byte of 4 to 7 (bit 2 set, no higher bit) is followed by two bytes
 // (little-endian) giving a number of rows "7" to append, for long lists up to
 // the limit; so few inputs take this slow way that the fuzzing stays quick.
+//
+// The streaming conversion of the same file's bytes (the line file itself, or
+// the rows written as one) gives byte for byte what reading, converting and
+// writing the rows give, or the same failure with the same message, in one
+// piece and in pieces of 1 + (flag byte >> 2) % 64 bytes.
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +30,7 @@
 #include <vector>
 
 #include "documents/conversion.h"
+#include "documents/conversion_stream.h"
 #include "documents/md_row.h"
 #include "documents/row_list.h"
 #include "documents/text_file.h"
@@ -195,6 +201,26 @@ RowList DecodeRows(const std::uint8_t* data, std::size_t size, std::uint8_t flag
   return rows;
 }
 
+void CheckStreaming(std::string_view file, char16_t separator, std::size_t piece) {
+  RowList rows;
+  md2conv::Status expected = md2conv::ParseTextRows(file, rows);
+  std::string expected_md;
+  if (expected.ok()) {
+    RowList md;
+    expected = md2conv::ConvertMd2ToMd(rows, md, separator);
+    if (expected.ok()) expected_md = md2conv::FormatTextRows(md);
+  }
+  for (const std::size_t size : {file.size() + 1, piece}) {
+    md2conv::ConversionStream stream(separator);
+    std::string md;
+    for (std::size_t at = 0; at < file.size(); at += size) stream.Take(file.substr(at, size), md);
+    const md2conv::Status status = stream.Finish(md);
+    MD2CONV_FUZZ_CHECK(status.ok() == expected.ok());
+    MD2CONV_FUZZ_CHECK(status.ToString() == expected.ToString());
+    if (status.ok()) MD2CONV_FUZZ_CHECK(md == expected_md);
+  }
+}
+
 RowList Junk() {
   RowList rows;
   rows.Append(u"left from an earlier run");
@@ -233,6 +259,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MD2CONV_FUZZ_CHECK(again == md);
   MD2CONV_FUZZ_CHECK(second.ok() == status.ok());
   MD2CONV_FUZZ_CHECK(second.ToString() == status.ToString());
+
+  const std::size_t piece = 1 + (flags >> 2) % 64;
+  if ((flags & 2) == 0 && copies == 0) {
+    CheckStreaming(std::string_view(reinterpret_cast<const char*>(data), size), separator, piece);
+  } else {
+    CheckStreaming(md2conv::FormatTextRows(md2), separator, piece);
+  }
 
   static const std::vector<Expected> table = ExpectedTable();
   int first_failure = md2conv::kTableRows;
