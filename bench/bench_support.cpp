@@ -30,6 +30,17 @@ bool IsFactorRow(int row) {
   return row == 54 || row == 55 || row == 58 || row == 59 || row == 62 || row == 63;
 }
 
+// Row `row` of a generated file of `rows` rows, with its CR LF.
+std::string GeneratedRow(int row, int rows) {
+  int value = row % 100000;
+  if (IsOffsetRow(row)) value = 10 + row;       // two digits: "12"
+  if (IsFactorRow(row)) value = 400 + 3 * row;  // three digits: 562 to 589
+  char line[64];
+  const int size =
+      std::snprintf(line, sizeof line, "%-5d     ; row %05d of %05d\r\n", value, row, rows);
+  return std::string(line, static_cast<std::size_t>(size));
+}
+
 class Folder {
  public:
   Folder() {
@@ -102,16 +113,19 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 std::string GeneratedMd2Bytes(int rows) {
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(rows) * 32);
-  char line[64];
-  for (int row = 0; row < rows; ++row) {
-    int value = row % 100000;
-    if (IsOffsetRow(row)) value = 10 + row;        // two digits: "12"
-    if (IsFactorRow(row)) value = 400 + 3 * row;   // three digits: 562 to 589
-    const int size = std::snprintf(line, sizeof line, "%-5d     ; row %05d of %05d\r\n", value,
-                                   row, rows);
-    bytes.append(line, static_cast<std::size_t>(size));
-  }
+  for (int row = 0; row < rows; ++row) bytes += GeneratedRow(row, rows);
   return bytes;
+}
+
+void WriteGeneratedMd2(const fs::path& path, int rows, std::size_t row_bytes) {
+  std::ofstream out(path, std::ios::binary);
+  std::string row;
+  for (int i = 0; i < rows; ++i) {
+    row = GeneratedRow(i, rows);
+    if (row.size() < row_bytes) row.insert(row.size() - 2, row_bytes - row.size(), ' ');
+    out.write(row.data(), static_cast<std::streamsize>(row.size()));
+  }
+  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
 }
 
 const fs::path& WorkFolder() {
@@ -122,10 +136,16 @@ const fs::path& WorkFolder() {
 const fs::path& LargestMd2() {
   static const fs::path path = [] {
     const fs::path file = WorkFolder() / "largest.md2";
-    const std::string bytes = GeneratedMd2Bytes(kLargestRows);
-    std::ofstream out(file, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
+    WriteGeneratedMd2(file, kLargestRows, 0);
+    return file;
+  }();
+  return path;
+}
+
+const fs::path& LongLinesMd2() {
+  static const fs::path path = [] {
+    const fs::path file = WorkFolder() / "long-lines.md2";
+    WriteGeneratedMd2(file, kLargestRows, kLongRowBytes);
     return file;
   }();
   return path;

@@ -32,12 +32,24 @@ inline constexpr int kFixtureRows = 140;
 // characters, so kLargestRows rows make just under 1 MiB.
 std::string GeneratedMd2Bytes(int rows);
 
+// The longest rows of the file of long lines: with a row list full of them
+// the file stays just under the 256 MiB a file may hold.
+inline constexpr std::size_t kLongRowBytes = 8000;
+
+// The same rows written to `path` a row at a time, each padded with blanks
+// before its line end to `row_bytes` bytes, CR LF included, when shorter.
+void WriteGeneratedMd2(const std::filesystem::path& path, int rows, std::size_t row_bytes);
+
 // The folder this benchmark program works in, made on first use and removed
 // when the program ends.
 const std::filesystem::path& WorkFolder();
 
 // The generated file of kLargestRows rows, in WorkFolder().
 const std::filesystem::path& LargestMd2();
+
+// A generated file of kLargestRows rows of kLongRowBytes bytes each (about
+// 250 MiB), in WorkFolder().
+const std::filesystem::path& LongLinesMd2();
 
 // The 140-row fixture.
 std::filesystem::path FixtureMd2();

@@ -1,6 +1,9 @@
-// md2conv-cli as a whole process: its time against cp of the same file
-// (cli-vs-cp) and its peak memory on the largest file against the fixture
-// (cli-memory), and how both grow from 140 to 32,767 rows.
+// md2conv-cli as a whole process: its time against a process that only
+// copies the same file through the same safe replace (cli-vs-durable-copy)
+// and against cp (cli-vs-cp), its peak memory on the largest file and on a
+// file of long lines against the fixture (cli-memory,
+// cli-memory-long-lines), and how time and memory grow from 140 to 32,767
+// rows.
 
 #include <stdexcept>
 #include <string>
@@ -16,6 +19,21 @@ namespace fs = std::filesystem;
 std::vector<std::string> CliConverting(const fs::path& md2, const fs::path& md) {
   return {MD2CONV_CLI_PROGRAM, "--decimal-separator", ".", "-o", md.string(), md2.string()};
 }
+
+// A process that reads the file and writes it again with the core's file
+// API: the same start, read and safe write (flush and rename included) as
+// md2conv-cli, without the conversion.
+std::vector<std::string> DurableCopy(const fs::path& from, const fs::path& to) {
+  return {MD2CONV_COPY_FILE_PROGRAM, from.string(), to.string()};
+}
+
+void CliVsDurableCopy(benchmark::State& state) {
+  const fs::path& md2 = LargestMd2();
+  const auto cli = CliConverting(md2, WorkFolder() / "cli.md");
+  const auto copy = DurableCopy(md2, WorkFolder() / "durable-copy.md2");
+  RunPaired(state, [&] { RunSeconds(cli); }, [&] { RunSeconds(copy); });
+}
+BENCHMARK(CliVsDurableCopy)->Name("cli-vs-durable-copy")->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void CliVsCp(benchmark::State& state) {
   const fs::path& md2 = LargestMd2();
@@ -33,6 +51,17 @@ void CliMemory(benchmark::State& state) {
 }
 BENCHMARK(CliMemory)->Name("cli-memory")->Iterations(9);
 
+// 32,767 lines of 8,000 bytes: a file near the largest a file may be.
+void CliMemoryLongLines(benchmark::State& state) {
+  const auto long_lines = CliConverting(LongLinesMd2(), WorkFolder() / "long-lines.md");
+  const auto fixture = CliConverting(FixtureMd2(), WorkFolder() / "fixture.md");
+  RunPairedMemory(state, [&] { return PeakMemoryKib(long_lines); },
+                  [&] { return PeakMemoryKib(fixture); });
+  std::error_code ignored;
+  fs::remove(WorkFolder() / "long-lines.md", ignored);
+}
+BENCHMARK(CliMemoryLongLines)->Name("cli-memory-long-lines")->Iterations(5);
+
 void Cli(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   const auto cli = CliConverting(Md2WithRows(rows), WorkFolder() / "cli-rows.md");
@@ -43,13 +72,11 @@ void Cli(benchmark::State& state) {
 }
 BENCHMARK(Cli)->Name("cli")->ArgName("rows")->Arg(kFixtureRows)->Arg(kLargestRows)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The floor of any md2conv-cli run: a process that reads the file and writes
-// it again with the core's file API, against cp. Not a target; it shows how
+// The floor of any md2conv-cli run against cp. Not a target; it shows how
 // much of cli-vs-cp is start-up and the safe write rather than conversion.
 void FileApiCopyVsCp(benchmark::State& state) {
   const fs::path& md2 = LargestMd2();
-  const std::vector<std::string> copy = {MD2CONV_COPY_FILE_PROGRAM, md2.string(),
-                                         (WorkFolder() / "api-copy.md2").string()};
+  const auto copy = DurableCopy(md2, WorkFolder() / "api-copy.md2");
   const std::vector<std::string> cp = {"cp", md2.string(), (WorkFolder() / "cp.md2").string()};
   RunPaired(state, [&] { RunSeconds(copy); }, [&] { RunSeconds(cp); });
 }
@@ -60,5 +87,8 @@ BENCHMARK(FileApiCopyVsCp)->Name("file-api-copy-vs-cp")->Iterations(40)->UseManu
 
 int main(int argc, char** argv) {
   return md2conv::bench::RunBenchmarks(argc, argv,
-                                       {{"cli-vs-cp", 2, "2"}, {"cli-memory", 3, "3"}});
+                                       {{"cli-vs-durable-copy", 1.25, "1.25"},
+                                        {"cli-vs-cp", 2.5, "2.5"},
+                                        {"cli-memory", 1.2, "1.2"},
+                                        {"cli-memory-long-lines", 2, "2"}});
 }
