@@ -1,6 +1,9 @@
 #include "documents/conversion_stream.h"
 
+#include <system_error>
+
 #include "documents/code_page.h"
+#include "documents/file_io.h"
 
 namespace md2conv {
 
@@ -69,6 +72,129 @@ void ConversionStream::BuildTable(std::string& md) {
   // The head is not needed again: its memory goes back before the tail.
   head_ = RowList();
   head_line_ = std::string();
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Thrown from the writer's source to give the replacement up: the file
+// written aside goes, and the file in place stays as it was.
+struct GivenUp {};
+
+// An MD2 file converted as the file write asks for its MD bytes.
+class Converting final : public ByteSource {
+ public:
+  Converting(FileReader& reader, char16_t separator) : reader_(reader), stream_(separator) {}
+
+  // The next MD bytes, at least kFileChunkBytes of them unless the input has
+  // ended; none once all have been given. At a failure of the input, which
+  // failure() then gives, throws GivenUp.
+  std::string_view Next() override {
+    md_.clear();
+    while (!ended_ && md_.size() < kFileChunkBytes) {
+      if (!Step()) throw GivenUp{};
+    }
+    return md_;
+  }
+
+  // Reads the input to its end without keeping MD bytes, for its failure.
+  void Drain() {
+    while (!ended_) {
+      md_.clear();
+      Step();
+    }
+  }
+
+  const Status& failure() const { return failure_; }
+
+ private:
+  // Reads and converts the next chunk. Gives false at a failure. A failed
+  // conversion shows only at the end of the input, after any failed read
+  // and after the count of lines, as when rows are read before they are
+  // converted.
+  bool Step() {
+    std::string_view chunk;
+    if (Status read = reader_.Read(chunk); !read.ok()) {
+      ended_ = true;
+      failure_ = read;
+      return false;
+    }
+    if (chunk.empty()) {
+      ended_ = true;
+      failure_ = stream_.Finish(md_);
+      return failure_.ok();
+    }
+    stream_.Take(chunk, md_);
+    return true;
+  }
+
+  FileReader& reader_;
+  ConversionStream stream_;
+  std::string md_;
+  bool ended_ = false;
+  Status failure_;
+};
+
+// True when `path` names something that exists and is neither a regular
+// file nor a folder (which the write refuses): the write puts its bytes
+// straight in there, so it must get none before the conversion is complete.
+bool WrittenInPlace(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  return !error && fs::exists(status) && !fs::is_regular_file(status) &&
+         !fs::is_directory(status);
+}
+
+}  // namespace
+
+Status ConvertMd2FileToMdFile(const InputFile& md2, const fs::path& md_path,
+                              char16_t decimal_separator) {
+  if (WrittenInPlace(md_path)) {
+    std::string md;
+    if (Status converted = ConvertMd2FileToMdBytes(md2, md, decimal_separator); !converted.ok()) {
+      return converted;
+    }
+    return ReplaceFileBytes(md_path, md).WithFile(PathText(md_path));
+  }
+
+  FileReader reader;
+  std::size_t size = 0;
+  if (Status opened = reader.Open(md2, size); !opened.ok()) return opened.WithFile(InputName(md2));
+  Converting converting(reader, decimal_separator);
+  Status written;
+  try {
+    written = ReplaceFileChunks(md_path, converting);
+  } catch (const GivenUp&) {
+    return converting.failure().WithFile(InputName(md2));
+  }
+  if (!written.ok()) {
+    // The write failed before the input was read to its end, or before it
+    // was read at all; a failure of the input comes first.
+    converting.Drain();
+    if (!converting.failure().ok()) return converting.failure().WithFile(InputName(md2));
+    return written.WithFile(PathText(md_path));
+  }
+  return Status::Ok();
+}
+
+Status ConvertMd2FileToMdBytes(const InputFile& md2, std::string& md,
+                               char16_t decimal_separator) {
+  class Convert final : public ByteSink {
+   public:
+    explicit Convert(char16_t separator) : stream(separator) {}
+    // The MD file is about as large as the MD2 file.
+    void Expect(std::size_t size) override { md.reserve(size + size / 8); }
+    void Take(std::string_view bytes) override { stream.Take(bytes, md); }
+    ConversionStream stream;
+    std::string md;
+  } convert(decimal_separator);
+  if (Status read = ReadFileChunks(md2, convert); !read.ok()) return read.WithFile(InputName(md2));
+  if (Status finished = convert.stream.Finish(convert.md); !finished.ok()) {
+    return finished.WithFile(InputName(md2));
+  }
+  md = std::move(convert.md);
+  return Status::Ok();
 }
 
 }  // namespace md2conv

@@ -1,10 +1,12 @@
 #ifndef MD2CONV_DOCUMENTS_CONVERSION_STREAM_H_
 #define MD2CONV_DOCUMENTS_CONVERSION_STREAM_H_
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "documents/conversion.h"
+#include "documents/file_io.h"
 #include "documents/number_text.h"
 #include "documents/row_list.h"
 #include "documents/status.h"
@@ -29,9 +31,9 @@ class ConversionStream {
   ConversionStream& operator=(const ConversionStream&) = delete;
 
   // Converts the next bytes of the MD2 file and appends the MD bytes that are
-  // ready to `md`. Once the conversion is known to fail, appends nothing
-  // more; the bytes still to come are then only looked at for the count of
-  // lines, which the reader checks before the conversion runs.
+  // ready to `md`. Once the conversion is sure to fail, appends nothing
+  // more; the bytes still to come then only count lines, since a file of
+  // too many lines fails for that first.
   void Take(std::string_view md2, std::string& md);
 
   // Ends the MD2 file, once: appends the rest of the MD bytes to `md`. Fails
@@ -39,9 +41,6 @@ class ConversionStream {
   // ConvertMd2ToMd fails on the file's rows. After a failure the bytes
   // appended to `md` are no MD file and are to be dropped.
   Status Finish(std::string& md);
-
-  // True once Finish is sure to fail.
-  bool failed() const { return failed_line_ != 0 || !converted_.ok(); }
 
  private:
   // Keeps what the table reads of a part of the head row `row`.
@@ -61,6 +60,24 @@ class ConversionStream {
   RowList head_;             // the rows before the tail, as far as the table reads them
   std::string head_line_;    // what the table reads of the head line being read
 };
+
+// Converts the MD2 file `md2` (a file by its path, or one already open such
+// as standard input, as ReadFileChunks takes it, with the same
+// preconditions) to the MD file at `md_path` through a ConversionStream, in
+// memory that does not grow with the file: the same bytes, and the same
+// failure with the same message, as ReadTextRows, ConvertMd2ToMd and
+// WriteTextRows one after another. A failure writes nothing: the MD bytes go
+// to a file aside, which replaces `md_path` only once the MD2 file has been
+// read to its end and converted; a target that is written in place (not a
+// regular file, such as a device) gets them only then, from memory.
+Status ConvertMd2FileToMdFile(const InputFile& md2, const std::filesystem::path& md_path,
+                              char16_t decimal_separator = SystemDecimalSeparator());
+
+// The same, giving all the MD bytes in `md`: for standard output, which must
+// get nothing before the input has been read to its end. `md` is unchanged on
+// failure.
+Status ConvertMd2FileToMdBytes(const InputFile& md2, std::string& md,
+                               char16_t decimal_separator = SystemDecimalSeparator());
 
 }  // namespace md2conv
 

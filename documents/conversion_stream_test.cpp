@@ -2,19 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
+#endif
+
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "documents/conversion.h"
-#include "documents/test_support.h"
+#include "documents/file_io.h"
 #include "documents/text_file.h"
+#include "testing/test_support.h"
+#ifndef _WIN32
+#include "testing/test_process.h"
+#endif
 
 namespace md2conv {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::FileBytes;
 using testing::Fixture;
+using testing::PutFile;
+using testing::TempFolder;
+using Strings = std::vector<std::string>;
 
 // What a conversion of a file's bytes gives: the MD bytes, or the failure.
 struct Outcome {
@@ -192,12 +210,199 @@ TEST(ConversionStream, AFailedConversionMakesNoMoreBytes) {
   ConversionStream stream(u'.');
   std::string md;
   stream.Take(Md2Bytes(94, {"\r\n"}, 4, "x"), md);
-  EXPECT_TRUE(stream.failed());
   const std::size_t made = md.size();
   stream.Take(Md2Bytes(1000), md);
   EXPECT_EQ(md.size(), made);
   EXPECT_EQ(stream.Finish(md).ToString(), "5: \"x\" is not a number (the value for \"1st\")");
 }
+
+// The files read, converted and written as rows, each step on the whole
+// file, as the window does; a failure names the file it is about.
+Status ThroughRows(const fs::path& md2_path, const fs::path& md_path, char16_t separator) {
+  RowList md2;
+  if (Status read = ReadTextRows(md2_path, md2); !read.ok()) return read;
+  RowList md;
+  if (Status converted = ConvertMd2ToMd(md2, md, separator); !converted.ok()) {
+    return converted.WithFile(PathText(md2_path));
+  }
+  return WriteTextRows(md_path, md);
+}
+
+// Lines longer than the reader's chunks, a CR LF that the end of a chunk
+// cuts in two, and line ends of every kind.
+std::string AcrossChunks() {
+  std::string bytes = Md2Bytes(94, {"\r\n", "\n", "\r"});
+  bytes += std::string(kFileChunkBytes - bytes.size() - 1, 't') + "\r";
+  bytes += "\n" + std::string(3 * kFileChunkBytes, 'u') + "\n\r\n\r";
+  return bytes + Md2Bytes(1000, {"\n"});
+}
+
+TEST(ConvertMd2FileToMdFile, WritesTheBytesOfTheRowsConvertedWhole) {
+  const Case cases[] = {
+      {"the fixture", FileBytes(Fixture("track.md2")), ""},
+      {"lines across the reader's chunks", AcrossChunks(), ""},
+      {"the most lines", Md2Bytes(RowList::kMaxRows, {"\r"}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    PutFile(folder / "in.md2", c.md2);
+    PutFile(folder / "out.md", "an older output\r\n");
+    ASSERT_TRUE(ThroughRows(folder / "in.md2", folder / "rows.md", u',').ok());
+    const Status streamed = ConvertMd2FileToMdFile(folder / "in.md2", folder / "out.md", u',');
+    ASSERT_TRUE(streamed.ok()) << streamed.ToString();
+    EXPECT_TRUE(FileBytes(folder / "out.md") == FileBytes(folder / "rows.md"));
+    EXPECT_EQ(folder.Entries(), (Strings{"in.md2", "out.md", "rows.md"}));
+  }
+}
+
+// A failure writes nothing: an output already there stays as it was, and no
+// file is left beside it. The failure is the one reading, converting and
+// writing the rows would meet first, also where the output could not be
+// written at all.
+TEST(ConvertMd2FileToMdFile, FailsAsTheRowsWouldAndWritesNothing) {
+  const std::string lines = Md2Bytes(RowList::kMaxRows + 1, {"\n"}, 5, "x");
+  const Case cases[] = {
+      {"a field that is no number", Md2Bytes(140, {"\r\n"}, 5, "x5"),
+       "in.md2:6: \"x5\" is not a number (the value for \"2nd\")"},
+      {"a file too short", Md2Bytes(40), "in.md2:44: line 44 is needed, but the file has only 40 lines"},
+      {"32,768 lines, the 6th no number", lines, "in.md2:32768: more than 32,767 lines"},
+      {"a good file", AcrossChunks(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path current = fs::current_path();
+    fs::current_path(folder.path());
+    PutFile("in.md2", c.md2);
+    PutFile("out.md", "old\r\n");
+    for (const fs::path md : {"out.md", "missing/out.md"}) {
+      SCOPED_TRACE(md.string());
+      const Status streamed = ConvertMd2FileToMdFile("in.md2", md, u'.');
+      if (c.failure.empty() && md == "out.md") {
+        EXPECT_TRUE(streamed.ok()) << streamed.ToString();
+        continue;
+      }
+      EXPECT_EQ(streamed.ToString(), ThroughRows("in.md2", md, u'.').ToString());
+      if (!c.failure.empty()) {
+        EXPECT_EQ(streamed.ToString(), c.failure);
+      }
+    }
+    if (!c.failure.empty()) {
+      EXPECT_EQ(FileBytes("out.md"), "old\r\n");
+    }
+    EXPECT_EQ(folder.Entries(), (Strings{"in.md2", "out.md"}));
+    fs::current_path(current);
+  }
+}
+
+TEST(ConvertMd2FileToMdFile, InputsThatCannotBeReadWriteNothing) {
+  TempFolder folder;
+  PutFile(folder / "out.md", "old\r\n");
+  fs::create_directory(folder / "folder.md2");
+  const fs::path huge = folder / "huge.md2";
+  PutFile(huge, "");
+  fs::resize_file(huge, (std::uintmax_t{256} << 20) + 1);  // sparse: no disk space used
+  for (const fs::path& md2 : {folder / "missing.md2", folder / "folder.md2", huge}) {
+    SCOPED_TRACE(md2.string());
+    for (const fs::path& md : {folder / "out.md", folder / "missing" / "out.md"}) {
+      const Status expected = ThroughRows(md2, md, u'.');
+      EXPECT_FALSE(expected.ok());
+      EXPECT_EQ(ConvertMd2FileToMdFile(md2, md, u'.').ToString(), expected.ToString());
+    }
+  }
+  EXPECT_EQ(FileBytes(folder / "out.md"), "old\r\n");
+  EXPECT_EQ(folder.Entries(), (Strings{"folder.md2", "huge.md2", "out.md"}));
+}
+
+#ifndef _WIN32
+// A pipe that holds a file and then more than a file may hold: the read fails
+// part-way, after much of the output was written aside.
+TEST(ConvertMd2FileToMdFile, AReadThatFailsPartWayWritesNothing) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::thread writer([&] {
+    std::size_t written = 0;
+    const std::string first = FileBytes(Fixture("track.md2"));
+    const std::string more(std::size_t{1} << 16, 'x');
+    while (written <= kMaxFileBytes) {
+      const std::string& block = written == 0 ? first : more;
+      const std::size_t size = std::min(block.size(), kMaxFileBytes + 1 - written);
+      const ssize_t done = ::write(ends[1], block.data(), size);
+      if (done <= 0) break;
+      written += static_cast<std::size_t>(done);
+    }
+    ::close(ends[1]);
+  });
+  TempFolder folder;
+  PutFile(folder / "out.md", "old\r\n");
+  const fs::path pipe = "/proc/self/fd/" + std::to_string(ends[0]);
+  const Status status = ConvertMd2FileToMdFile(pipe, folder / "out.md", u'.');
+  writer.join();
+  ::close(ends[0]);
+  EXPECT_EQ(status.ToString(), pipe.string() +
+                                   ": cannot read: the file is larger than 256 MiB, too large "
+                                   "for magic data");
+  EXPECT_EQ(FileBytes(folder / "out.md"), "old\r\n");
+  EXPECT_EQ(folder.Entries(), (Strings{"out.md"}));
+}
+
+// A write cut short by a limit on the size of files the process may write,
+// before the input has been read to its end: when the input fails too, its
+// failure is the one reported, as it would come first through the rows.
+TEST(ConvertMd2FileToMdFile, AWriteCutShortWritesNothing) {
+  const Case cases[] = {
+      {"a good file", Md2Bytes(5000), "out.md: cannot write: File too large"},
+      {"32,768 lines", Md2Bytes(RowList::kMaxRows + 1), "in.md2:32768: more than 32,767 lines"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    PutFile(folder / "in.md2", c.md2);
+    PutFile(folder / "out.md", "old\r\n");
+    const std::string report = testing::InChildProcess([&] {
+      std::signal(SIGXFSZ, SIG_IGN);  // fail the write with EFBIG rather than end the process
+      const rlimit limit{4096, 4096};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("cannot set the limit");
+      fs::current_path(folder.path());
+      return ConvertMd2FileToMdFile("in.md2", "out.md", u'.').ToString();
+    });
+    EXPECT_EQ(report, c.failure);
+    EXPECT_EQ(FileBytes(folder / "out.md"), "old\r\n");
+    EXPECT_EQ(folder.Entries(), (Strings{"in.md2", "out.md"}));
+  }
+}
+
+// A FIFO is written in place, so it gets the bytes only once the whole
+// conversion is done, and none when it fails.
+TEST(ConvertMd2FileToMdFile, AFifoGetsNothingFromAFailedConversion) {
+  const Case cases[] = {
+      {"a good file", AcrossChunks(), ""},
+      {"32,768 lines", Md2Bytes(RowList::kMaxRows + 1), "in.md2:32768: more than 32,767 lines"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    PutFile(folder / "in.md2", c.md2);
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] { got = FileBytes(folder / "fifo"); });
+    const Status status = ConvertMd2FileToMdFile(folder / "in.md2", folder / "fifo", u'.');
+    // A failure opens no writing end; the reader is let go by one of its own.
+    if (!status.ok()) {
+      PutFile(folder / "fifo", "");
+    }
+    reader.join();
+    if (c.failure.empty()) {
+      ASSERT_TRUE(status.ok()) << status.ToString();
+      EXPECT_EQ(got, ThroughRows(c.md2, u'.').md);
+    } else {
+      EXPECT_EQ(status.ToString(), (folder / c.failure).string());
+      EXPECT_EQ(got, "");
+    }
+  }
+}
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace md2conv

@@ -12,6 +12,19 @@ std::string InputName(const InputFile& input) {
   return PathText(std::get<std::filesystem::path>(input));
 }
 
+Status ReadFileChunks(const InputFile& input, ByteSink& sink) {
+  FileReader reader;
+  std::size_t size = 0;
+  if (Status opened = reader.Open(input, size); !opened.ok()) return opened;
+  if (size > 0) sink.Expect(size);
+  for (;;) {
+    std::string_view chunk;
+    if (Status read = reader.Read(chunk); !read.ok()) return read;
+    if (chunk.empty()) return Status::Ok();
+    sink.Take(chunk);
+  }
+}
+
 Status ReadFileBytes(const InputFile& input, std::string& bytes) {
   class Collect final : public ByteSink {
    public:

@@ -2,7 +2,9 @@
 #define MD2CONV_DOCUMENTS_FILE_IO_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -62,6 +64,36 @@ using InputFile = std::variant<std::filesystem::path, OpenFile>;
 
 // The name messages give `input`: its path as UTF-8 text, or its own name.
 std::string InputName(const InputFile& input);
+
+// A file open for reading, read from start to end a chunk at a time by its
+// caller: for a reader that goes at the pace of something else, such as a
+// file write that takes what is read. A file it opened is closed when the
+// reader goes; an open file it was given stays open.
+class FileReader {
+ public:
+  FileReader() = default;
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  ~FileReader();
+
+  // Opens `input`, once, with the preconditions ReadFileChunks states. Fails
+  // when it cannot be opened, is a folder, or is a regular file of more than
+  // kMaxFileBytes. `size` is its size when the system knows it (a regular
+  // file), else 0.
+  Status Open(const InputFile& input, std::size_t& size);
+
+  // Reads the next bytes of the opened file, at most kFileChunkBytes, into
+  // `chunk`, which is empty at the end of the file and stays valid until the
+  // next call. Fails when the system cannot read, or once more than
+  // kMaxFileBytes have come, without giving any byte past that.
+  Status Read(std::string_view& chunk);
+
+ private:
+  std::intptr_t file_ = -1;  // the system's descriptor or handle, or -1
+  bool owned_ = false;       // opened here, so closed here
+  std::size_t total_ = 0;    // the bytes read so far
+  std::unique_ptr<char[]> buffer_;
+};
 
 // Reads `input` from start to end (an open file from where it stands) and
 // hands its bytes to `sink` in order. Fails for more than kMaxFileBytes, then

@@ -45,6 +45,12 @@ class FileDescriptor {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
+  // Gives the descriptor up, to be closed by the caller.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closes now and reports the system's error, if any.
   int Close() {
     const int result = ::close(fd_);
@@ -438,39 +444,45 @@ Status CreationError(int error, const fs::path& requested, const fs::path& path,
   return SystemError(what, error);
 }
 
-// Reads the open file `fd` to its end into `sink`.
-Status ReadChunks(int fd, ByteSink& sink) {
+}  // namespace
+
+FileReader::~FileReader() {
+  if (owned_) ::close(static_cast<int>(file_));
+}
+
+Status FileReader::Open(const InputFile& input, std::size_t& size) {
+  size = 0;
+  const auto* open = std::get_if<OpenFile>(&input);
+  FileDescriptor opened(open ? -1 : ::open(std::get<fs::path>(input).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!open && opened.get() < 0) return SystemError("cannot open for reading", errno);
+  const int fd = open ? open->descriptor : opened.get();
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     return SystemError("cannot read", EISDIR);
   }
-  if (S_ISREG(info.st_mode) && info.st_size > 0) {
+  if (S_ISREG(info.st_mode)) {
     if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) return FileTooLarge();
-    sink.Expect(static_cast<std::size_t>(info.st_size));
+    size = static_cast<std::size_t>(info.st_size);
   }
-  char buffer[kFileChunkBytes];
-  std::size_t total = 0;
+  buffer_ = std::make_unique<char[]>(kFileChunkBytes);
+  file_ = fd;
+  owned_ = opened.Release() >= 0;
+  return Status::Ok();
+}
+
+Status FileReader::Read(std::string_view& chunk) {
+  chunk = {};
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = ::read(static_cast<int>(file_), buffer_.get(), kFileChunkBytes);
     if (got < 0) {
       if (errno == EINTR) continue;
       return SystemError("cannot read", errno);
     }
-    if (got == 0) break;
-    total += static_cast<std::size_t>(got);
-    if (total > kMaxFileBytes) return FileTooLarge();
-    sink.Take(std::string_view(buffer, static_cast<std::size_t>(got)));
+    total_ += static_cast<std::size_t>(got);
+    if (total_ > kMaxFileBytes) return FileTooLarge();
+    chunk = std::string_view(buffer_.get(), static_cast<std::size_t>(got));
+    return Status::Ok();
   }
-  return Status::Ok();
-}
-
-}  // namespace
-
-Status ReadFileChunks(const InputFile& input, ByteSink& sink) {
-  if (const auto* open = std::get_if<OpenFile>(&input)) return ReadChunks(open->descriptor, sink);
-  FileDescriptor fd(::open(std::get<fs::path>(input).c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return SystemError("cannot open for reading", errno);
-  return ReadChunks(fd.get(), sink);
 }
 
 Status WriteOpenFile(int descriptor, ByteSource& source) {

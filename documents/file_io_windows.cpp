@@ -60,6 +60,12 @@ class FileHandle {
   }
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
   HANDLE get() const { return handle_; }
+  // Gives the handle up, to be closed by the caller.
+  HANDLE Release() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
   // Closes now and reports the system's error, if any.
   DWORD Close() {
     const BOOL closed = ::CloseHandle(handle_);
@@ -158,50 +164,53 @@ Status WriteInPlace(const fs::path& path, ByteSource& source) {
   return Status::Ok();
 }
 
-// Reads the open file `handle` to its end into `sink`.
-Status ReadChunks(HANDLE handle, ByteSink& sink) {
-  LARGE_INTEGER size{};
-  if (::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileSizeEx(handle, &size) &&
-      size.QuadPart > 0) {
-    if (static_cast<unsigned long long>(size.QuadPart) > kMaxFileBytes) return FileTooLarge();
-    sink.Expect(static_cast<std::size_t>(size.QuadPart));
+}  // namespace
+
+FileReader::~FileReader() {
+  if (owned_) ::CloseHandle(reinterpret_cast<HANDLE>(file_));
+}
+
+Status FileReader::Open(const InputFile& input, std::size_t& size) {
+  size = 0;
+  const auto* open = std::get_if<OpenFile>(&input);
+  FileHandle opened(open ? INVALID_HANDLE_VALUE
+                         : ::CreateFileW(std::get<fs::path>(input).c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  HANDLE handle = opened.get();
+  if (open) {
+    // The C runtime's descriptor stands for a handle of the system's, which
+    // stays the runtime's to close.
+    handle = reinterpret_cast<HANDLE>(::_get_osfhandle(open->descriptor));
+    if (handle == INVALID_HANDLE_VALUE) return SystemError("cannot read", ERROR_INVALID_HANDLE);
+  } else if (!opened.valid()) {
+    const DWORD error = ::GetLastError();
+    if (IsFolder(std::get<fs::path>(input))) return FolderError("cannot read");
+    return SystemError("cannot open for reading", error);
   }
-  char buffer[kFileChunkBytes];
-  std::size_t total = 0;
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_BROKEN_PIPE) break;  // the writing end of a pipe has closed
-      return SystemError("cannot read", error);
-    }
-    if (got == 0) break;
-    total += got;
-    if (total > kMaxFileBytes) return FileTooLarge();
-    sink.Take(std::string_view(buffer, got));
+  LARGE_INTEGER file_size{};
+  if (::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileSizeEx(handle, &file_size)) {
+    if (static_cast<unsigned long long>(file_size.QuadPart) > kMaxFileBytes) return FileTooLarge();
+    size = static_cast<std::size_t>(file_size.QuadPart);
   }
+  buffer_ = std::make_unique<char[]>(kFileChunkBytes);
+  file_ = reinterpret_cast<std::intptr_t>(handle);
+  owned_ = opened.Release() != INVALID_HANDLE_VALUE;
   return Status::Ok();
 }
 
-}  // namespace
-
-Status ReadFileChunks(const InputFile& input, ByteSink& sink) {
-  if (const auto* open = std::get_if<OpenFile>(&input)) {
-    // The C runtime's descriptor stands for a handle of the system's, which
-    // stays the runtime's to close.
-    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(open->descriptor));
-    if (handle == INVALID_HANDLE_VALUE) return SystemError("cannot read", ERROR_INVALID_HANDLE);
-    return ReadChunks(handle, sink);
-  }
-  const fs::path& path = std::get<fs::path>(input);
-  FileHandle handle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle.valid()) {
+Status FileReader::Read(std::string_view& chunk) {
+  chunk = {};
+  DWORD got = 0;
+  if (!::ReadFile(reinterpret_cast<HANDLE>(file_), buffer_.get(), kFileChunkBytes, &got, nullptr)) {
     const DWORD error = ::GetLastError();
-    if (IsFolder(path)) return FolderError("cannot read");
-    return SystemError("cannot open for reading", error);
+    if (error == ERROR_BROKEN_PIPE) return Status::Ok();  // the writing end of a pipe has closed
+    return SystemError("cannot read", error);
   }
-  return ReadChunks(handle.get(), sink);
+  total_ += got;
+  if (total_ > kMaxFileBytes) return FileTooLarge();
+  chunk = std::string_view(buffer_.get(), got);
+  return Status::Ok();
 }
 
 Status WriteOpenFile(int descriptor, ByteSource& source) {
