@@ -5,16 +5,16 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <system_error>
 
 #include "documents/code_page.h"
 #include "documents/conversion.h"
+#include "documents/conversion_stream.h"
 #include "documents/file_io.h"
 #include "documents/number_text.h"
-#include "documents/row_list.h"
 #include "documents/status.h"
-#include "documents/text_file.h"
 #include "md2conv_version.h"
 
 namespace md2conv::cli {
@@ -180,10 +180,6 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, error);
 }
 
-Status WriteStandardOutput(ByteSource& source) {
-  return WriteOpenFile(kStandardOutput, source).WithFile(std::string(kStandardOutputName));
-}
-
 Status WriteStandardOutput(std::string_view text) {
   return WriteOpenFileBytes(kStandardOutput, text).WithFile(std::string(kStandardOutputName));
 }
@@ -240,17 +236,11 @@ std::string InputNameOf(const std::string& input) {
   return PathText(PathOf(input));
 }
 
-// The rows of one conversion. They are kept from one INPUT to the next, so a
-// batch of files reuses the memory the first one took.
-struct Lists {
-  RowList md2;
-  RowList md;
-};
-
-// Converts one INPUT to its output. Nothing is written unless the whole
-// conversion succeeded.
+// Converts one INPUT to its output, streaming: neither file is held as rows.
+// Nothing is written unless the whole conversion succeeded, so standard
+// output gets the bytes only once they are all made.
 Status ConvertOne(const std::string& input, const std::optional<std::string>& output,
-                  char16_t decimal_separator, Lists& lists) {
+                  char16_t decimal_separator) {
   const bool from_standard_input = input == kStandardStream;
   const fs::path input_path = PathOf(input);
   const bool to_standard_output =
@@ -272,18 +262,12 @@ Status ConvertOne(const std::string& input, const std::optional<std::string>& ou
         .WithFile(input_name);
   }
 
-  RowList& md2 = lists.md2;
-  RowList& md = lists.md;
-  md2.Clear();
-  md.Clear();
-  if (Status read = ReadTextRows(from, md2); !read.ok()) return read;
-
-  if (Status converted = ConvertMd2ToMd(md2, md, decimal_separator); !converted.ok()) {
-    return converted.WithFile(input_name);
+  if (!to_standard_output) return ConvertMd2FileToMdFile(from, output_path, decimal_separator);
+  std::string md;
+  if (Status converted = ConvertMd2FileToMdBytes(from, md, decimal_separator); !converted.ok()) {
+    return converted;
   }
-  if (!to_standard_output) return WriteTextRows(output_path, md);
-  TextRowEncoder encoder(md);
-  return WriteStandardOutput(encoder);
+  return WriteStandardOutput(md);
 }
 
 }  // namespace
@@ -311,12 +295,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& err) {
   }
 
   const char16_t separator = decimal_separator();
-  Lists lists;
   int exit_status = kExitConverted;
   for (const std::string& input : options.inputs) {
     Status done;
     try {
-      done = ConvertOne(input, options.output, separator, lists);
+      done = ConvertOne(input, options.output, separator);
     } catch (const std::bad_alloc&) {
       done = Status::Error("cannot convert: out of memory").WithFile(InputNameOf(input));
     } catch (const std::exception& e) {
