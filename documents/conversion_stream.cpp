@@ -9,24 +9,26 @@ namespace md2conv {
 
 void ConversionStream::Take(std::string_view md2, std::string& md) {
   LinePart part;
-  while (failed_line_ == 0 && cutter_.Next(md2, part)) {
-    if (!in_line_) {
-      if (lines_ == RowList::kMaxRows) {
-        failed_line_ = lines_ + 1;
-        return;
-      }
-      ++lines_;
-    }
+  // The head, the lines the table is built from, is far from the most lines
+  // a file may have.
+  while (!table_built_ && cutter_.Next(md2, part)) {
+    if (!in_line_) ++lines_;
     in_line_ = !part.ends_line;
-    const int row = lines_ - 1;
-    if (row < kFirstTailRow) {
-      TakeHeadPart(row, part.bytes);
-      if (part.ends_line) EndHeadLine(md);
-    } else if (converted_.ok()) {
-      md.append(part.bytes);
-      if (part.ends_line) md.append("\r\n");
-    }
+    TakeHeadPart(lines_ - 1, part.bytes);
+    if (part.ends_line) EndHeadLine(md);
   }
+  // The tail: every line as it stands, with a CR LF end.
+  if (failed_line_ != 0 || md2.empty()) return;
+  const int ended = lines_ - (in_line_ ? 1 : 0);
+  std::string& out = converted_.ok() ? md : not_kept_;
+  bool in_line = false;
+  const std::size_t ends = cutter_.CopyLines(
+      md2, static_cast<std::size_t>(RowList::kMaxRows - ended), out, in_line);
+  not_kept_.clear();
+  lines_ = ended + static_cast<int>(ends) + (in_line ? 1 : 0);
+  in_line_ = in_line;
+  // Bytes left over begin a line past the last one a file may have.
+  if (!md2.empty()) failed_line_ = RowList::kMaxRows + 1;
 }
 
 Status ConversionStream::Finish(std::string& md) {

@@ -59,6 +59,7 @@ class ConversionStream {
   Status converted_;         // the table's failure, once built
   RowList head_;             // the rows before the tail, as far as the table reads them
   std::string head_line_;    // what the table reads of the head line being read
+  std::string not_kept_;     // the tail's bytes after a failed conversion
 };
 
 // Converts the MD2 file `md2` (a file by its path, or one already open such

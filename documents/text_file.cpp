@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "documents/code_page.h"
 
 namespace md2conv {
@@ -26,10 +30,23 @@ char* EncodeRow(std::u16string_view row, char* out) {
   return out + row.size();
 }
 
-// The first CR or LF from `at` on, or `end` when there is none. Eight bytes
-// are looked at together in a plain integer, which is several times faster
-// than a loop over single bytes: a line's bytes are mostly not line ends.
+// The first CR or LF from `at` on, or `end` when there is none. Sixteen
+// bytes are looked at together in a vector register where the processor has
+// one for all (SSE2 on every x86-64), eight in a plain integer otherwise;
+// either is several times faster than a loop over single bytes, and a line's
+// bytes are mostly not line ends.
 const char* FindLineEnd(const char* at, const char* const end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (end - at >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const int found =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+    if (found != 0) return at + std::countr_zero(static_cast<unsigned>(found));
+    at += 16;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101;
     constexpr std::uint64_t kHighBits = 0x8080808080808080;
@@ -86,6 +103,40 @@ bool LineCutter::Next(std::string_view& bytes, LinePart& part) {
   }
   bytes = std::string_view(next, static_cast<std::size_t>(end - next));
   return true;
+}
+
+std::size_t LineCutter::CopyLines(std::string_view& bytes, std::size_t most_ends,
+                                  std::string& out, bool& in_line) {
+  in_line = false;
+  if (after_cr_ && !bytes.empty()) {
+    after_cr_ = false;
+    if (bytes.front() == '\n') bytes.remove_prefix(1);
+  }
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  const char* copied = at;  // the bytes before it are in `out`
+  std::size_t ends = 0;
+  while (at != end && ends < most_ends) {
+    const char* const line_end = FindLineEnd(at, end);
+    if (line_end == end) {
+      in_line = true;
+      at = end;
+      break;
+    }
+    ++ends;
+    at = line_end + 1;
+    if (*line_end == '\r' && at != end && *at == '\n') {
+      ++at;  // a CR LF stays as it stands, and so do the bytes before it
+      continue;
+    }
+    out.append(copied, line_end);
+    out.append("\r\n");
+    if (*line_end == '\r' && at == end) after_cr_ = true;
+    copied = at;
+  }
+  out.append(copied, at);
+  bytes = std::string_view(at, static_cast<std::size_t>(end - at));
+  return ends;
 }
 
 Status ParseTextRows(std::string_view bytes, RowList& rows) {

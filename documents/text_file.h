@@ -36,6 +36,15 @@ class LineCutter {
   // line is never empty and takes the rest of `bytes`.
   bool Next(std::string_view& bytes, LinePart& part);
 
+  // Cuts lines from the front of `bytes` as Next does and appends them to
+  // `out`, each line end made CR LF, until `bytes` is used up or `most_ends`
+  // lines have ended; a line that goes on in the next piece is appended as
+  // far as it comes, and `in_line` then says so. Gives the number of lines
+  // ended. The same as a loop over Next, but whole runs of lines that end
+  // with CR LF are appended at once.
+  std::size_t CopyLines(std::string_view& bytes, std::size_t most_ends, std::string& out,
+                        bool& in_line);
+
  private:
   bool after_cr_ = false;  // the last piece ended with a CR
 };
