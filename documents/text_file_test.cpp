@@ -165,6 +165,60 @@ TEST(TextRowParser, PiecesOfAnySizeGiveTheRowsOfTheWholeInput) {
   }
 }
 
+// Copying lines gives the lines of the whole input with CR LF ends, however
+// the input is cut, and stops after the lines asked for.
+TEST(LineCutter, CopyLinesGivesTheLinesWithCrLfEndsHoweverCut) {
+  struct Case {
+    std::string_view bytes;
+    std::string_view copied;
+    std::size_t ends;
+  };
+  const Case cases[] = {
+      {"", "", 0},
+      {"\r", "\r\n", 1},
+      {"\n\r", "\r\n\r\n", 2},
+      {"\r\r\n\n", "\r\n\r\n\r\n", 3},
+      {"a\rb", "a\r\nb", 1},
+      {"a\r\nb\r\nc", "a\r\nb\r\nc", 2},
+      {"0123456789abcdefgh\r\n0123456\r89abcdef\n\r", "0123456789abcdefgh\r\n0123456\r\n89abcdef\r\n\r\n", 4},
+      {"\x8D\x8A\x0B\x0C\r\n\x0D\x0A\x0D", "\x8D\x8A\x0B\x0C\r\n\r\n\r\n", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    for (std::size_t first = 0; first <= c.bytes.size(); ++first) {
+      for (std::size_t second = first; second <= c.bytes.size(); ++second) {
+        LineCutter cutter;
+        std::string copied;
+        std::size_t ends = 0;
+        bool open = false;  // the last piece that had bytes ended inside a line
+        for (std::string_view piece : {c.bytes.substr(0, first), c.bytes.substr(first, second - first),
+                                       c.bytes.substr(second)}) {
+          bool in_line = false;
+          const bool any = !piece.empty();
+          ends += cutter.CopyLines(piece, 100, copied, in_line);
+          ASSERT_TRUE(piece.empty());
+          if (any) open = in_line;
+        }
+        ASSERT_EQ(copied, c.copied) << "cut at " << first << " and " << second;
+        ASSERT_EQ(ends, c.ends) << "cut at " << first << " and " << second;
+        ASSERT_EQ(open, !c.copied.ends_with("\r\n") && !c.copied.empty());
+      }
+    }
+  }
+
+  // At most the lines asked for; the rest stays, after the LF of a last CR LF.
+  LineCutter cutter;
+  std::string_view bytes = "a\r\nb\nc\r\nd";
+  std::string copied;
+  bool in_line = true;
+  EXPECT_EQ(cutter.CopyLines(bytes, 2, copied, in_line), 2u);
+  EXPECT_EQ(copied, "a\r\nb\r\n");
+  EXPECT_EQ(bytes, "c\r\nd");
+  EXPECT_FALSE(in_line);
+  EXPECT_EQ(cutter.CopyLines(bytes, 0, copied, in_line), 0u);
+  EXPECT_EQ(bytes, "c\r\nd");
+}
+
 TEST(TextRowParser, UndoRemovesOnlyTheRowsItAppended) {
   RowList rows = Rows({u"kept"});
   TextRowParser parser(rows);
