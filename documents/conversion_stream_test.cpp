@@ -319,28 +319,12 @@ TEST(ConvertMd2FileToMdFile, InputsThatCannotBeReadWriteNothing) {
 // A pipe that holds a file and then more than a file may hold: the read fails
 // part-way, after much of the output was written aside.
 TEST(ConvertMd2FileToMdFile, AReadThatFailsPartWayWritesNothing) {
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  std::thread writer([&] {
-    std::size_t written = 0;
-    const std::string first = FileBytes(Fixture("track.md2"));
-    const std::string more(std::size_t{1} << 16, 'x');
-    while (written <= kMaxFileBytes) {
-      const std::string& block = written == 0 ? first : more;
-      const std::size_t size = std::min(block.size(), kMaxFileBytes + 1 - written);
-      const ssize_t done = ::write(ends[1], block.data(), size);
-      if (done <= 0) break;
-      written += static_cast<std::size_t>(done);
-    }
-    ::close(ends[1]);
-  });
+  const testing::OverfullPipe pipe(FileBytes(Fixture("track.md2")), 'x');
+  ASSERT_GE(pipe.read_end(), 0);
   TempFolder folder;
   PutFile(folder / "out.md", "old\r\n");
-  const fs::path pipe = "/proc/self/fd/" + std::to_string(ends[0]);
-  const Status status = ConvertMd2FileToMdFile(pipe, folder / "out.md", u'.');
-  writer.join();
-  ::close(ends[0]);
-  EXPECT_EQ(status.ToString(), pipe.string() +
+  const Status status = ConvertMd2FileToMdFile(pipe.path(), folder / "out.md", u'.');
+  EXPECT_EQ(status.ToString(), pipe.path().string() +
                                    ": cannot read: the file is larger than 256 MiB, too large "
                                    "for magic data");
   EXPECT_EQ(FileBytes(folder / "out.md"), "old\r\n");

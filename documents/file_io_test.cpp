@@ -24,8 +24,6 @@
 #include <tuple>
 #endif
 
-#include <algorithm>
-#include <thread>
 
 #include "documents/text_file.h"
 #include "testing/test_support.h"
@@ -266,32 +264,16 @@ TEST(FileIo, AnUnreadableFileAppendsNothing) {
 // The rows read before the failure are removed again, and the size, not the
 // count of lines, is the reason, as for the same bytes read in one piece.
 TEST(FileIo, AReadThatFailsPartWayAppendsNothing) {
-  constexpr std::size_t kMostBytes = std::size_t{256} << 20;
   // The pipe read through a path of its own, and as a file already open.
   for (const bool by_path : {true, false}) {
     SCOPED_TRACE(by_path ? "by path" : "open");
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    std::thread writer([&] {
-      std::size_t written = 0;
-      const std::string first = "first line\r\n";
-      const std::string more(std::size_t{1} << 16, '\n');
-      while (written <= kMostBytes) {
-        const std::string& block = written == 0 ? first : more;
-        const std::size_t size = std::min(block.size(), kMostBytes + 1 - written);
-        const ssize_t done = ::write(ends[1], block.data(), size);
-        if (done <= 0) break;
-        written += static_cast<std::size_t>(done);
-      }
-      ::close(ends[1]);
-    });
-    const fs::path pipe = "/proc/self/fd/" + std::to_string(ends[0]);
-    const InputFile input = by_path ? InputFile(pipe) : InputFile(OpenFile{ends[0], "(a pipe)"});
+    const testing::OverfullPipe pipe("first line\r\n", '\n');
+    ASSERT_GE(pipe.read_end(), 0);
+    const InputFile input =
+        by_path ? InputFile(pipe.path()) : InputFile(OpenFile{pipe.read_end(), "(a pipe)"});
     RowList rows = Rows({u"as the caller left it"});
     const Status status = ReadTextRows(input, rows);
-    writer.join();
-    ::close(ends[0]);
-    EXPECT_EQ(status.ToString(), (by_path ? pipe.string() : "(a pipe)") +
+    EXPECT_EQ(status.ToString(), (by_path ? pipe.path().string() : "(a pipe)") +
                                      ": cannot read: the file is larger than 256 MiB, too large "
                                      "for magic data");
     EXPECT_EQ(Texts(rows), (Strings{"as the caller left it"}));

@@ -4,7 +4,8 @@
 // Test helpers for faults that only a whole process can bring about: another
 // user's rights, a mount of its own, a limit on file sizes. The fault is made
 // in a child process, which reports back in a line of text, so the test
-// process itself keeps its rights, mounts and limits. POSIX only.
+// process itself keeps its rights, mounts and limits. Also a pipe that holds
+// more than a file may. POSIX only.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -20,8 +22,10 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
+#include "documents/file_io.h"
 #include "testing/test_support.h"
 
 namespace md2conv::testing {
@@ -100,6 +104,46 @@ inline std::string MountFullDisk(
   if (full != ENOSPC) return std::string("cannot fill the disk: ") + std::strerror(full);
   return "";
 }
+
+// A pipe that holds `first` and then `filler` bytes up to one byte more than
+// a file may hold, written by a thread of its own: a read of it fails
+// part-way, and a pipe has no size to check first. Closed when it goes.
+class OverfullPipe {
+ public:
+  OverfullPipe(std::string first, char filler) {
+    int ends[2];
+    if (::pipe(ends) != 0) return;
+    read_end_ = ends[0];
+    writer_ = std::thread([first = std::move(first), filler, write_end = ends[1]] {
+      const std::string more(std::size_t{1} << 16, filler);
+      std::size_t written = 0;
+      while (written <= kMaxFileBytes) {
+        const std::string& block = written == 0 ? first : more;
+        const std::size_t size = std::min(block.size(), kMaxFileBytes + 1 - written);
+        const ssize_t done = ::write(write_end, block.data(), size);
+        if (done <= 0) break;
+        written += static_cast<std::size_t>(done);
+      }
+      ::close(write_end);
+    });
+  }
+  OverfullPipe(const OverfullPipe&) = delete;
+  OverfullPipe& operator=(const OverfullPipe&) = delete;
+  // Waits for the writer, which ends once all was read or the reading end goes.
+  ~OverfullPipe() {
+    if (read_end_ >= 0) ::close(read_end_);
+    if (writer_.joinable()) writer_.join();
+  }
+
+  // The reading end, or -1 when no pipe could be made.
+  int read_end() const { return read_end_; }
+  // A path that opens the reading end again.
+  std::filesystem::path path() const { return "/proc/self/fd/" + std::to_string(read_end_); }
+
+ private:
+  int read_end_ = -1;
+  std::thread writer_;
+};
 
 }  // namespace md2conv::testing
 
