@@ -15,14 +15,14 @@
 namespace md2conv {
 
 // Converts the bytes of an MD2 file to the bytes of its MD file as they come,
-// a piece at a time, in memory that does not grow with the file: the result
-// is byte for byte what ReadTextRows, ConvertMd2ToMd and WriteTextRows give
-// one after another, and it fails where they fail, with the same reason and
-// line. Only the first 94 lines are decoded into rows, as far as the table
-// reads them, and built by ConvertMd2ToMd itself; every later line is a tail
-// row, which a decode and an encode give back unchanged (every byte is a
-// Windows-1252 character), so its bytes are copied with their line end made
-// CR LF.
+// a piece at a time, in memory that does not grow with the lines after the
+// first 94: the result is byte for byte what ReadTextRows, ConvertMd2ToMd and
+// WriteTextRows give one after another, and it fails where they fail, with
+// the same reason and line. Only the first 94 lines are decoded into rows, as
+// far as the table reads them, and built by ConvertMd2ToMd itself; every
+// later line is a tail row, which a decode and an encode give back unchanged
+// (every byte is a Windows-1252 character), so its bytes are copied with
+// their line end made CR LF.
 class ConversionStream {
  public:
   explicit ConversionStream(char16_t decimal_separator = SystemDecimalSeparator())

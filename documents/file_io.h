@@ -126,6 +126,8 @@ Status ReadFileBytes(const InputFile& input, std::string& bytes);
 // replaced. A path to one of the process's open descriptors (/dev/stdout,
 // /dev/fd/N, /proc/self/fd/N) is written as WriteOpenFile writes, and any
 // other target that is not a regular file (a device, a FIFO) in place.
+// A source that throws gives the write up: the exception goes on, and the
+// file is left as on failure.
 Status ReplaceFileChunks(const std::filesystem::path& path, ByteSource& source);
 
 // The same for bytes that are all at hand.
