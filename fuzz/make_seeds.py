@@ -43,7 +43,8 @@ put("read_text", "lines_32767", b"\n" * 32767)
 put("read_text", "lines_32768", b"\r" * 32768)
 
 # Conversion: flag byte (1: ',' separator, 2: UTF-16 rows; 4 to 7: a 16-bit
-# count of rows "7" to append follows), then the MD2 rows.
+# count of rows "7" to append follows; the rest: the size of the pieces the
+# stream takes), then the MD2 rows.
 put("convert", "empty", b"\x00")
 put("convert", "track", b"\x00" + TRACK)
 put("convert", "track_94_rows", b"\x00" + md2(TRACK_LINES[:94]))
@@ -57,6 +58,11 @@ fractions = with_line(fractions, 55, b".33     ; factor 55")
 put("convert", "fractions_point", b"\x00" + md2(fractions))
 put("convert", "fractions_comma",
     b"\x01" + md2([line.replace(b".", b",") for line in fractions]))
+# Every kind of line end, around the 94th line and in the tail; the flag
+# byte's upper bits cut the stream into pieces of 1 + (flag >> 2) % 64 bytes.
+ENDS = [b"\r\n", b"\n", b"\r", b"\r\n", b"\n\r"]
+put("convert", "track_mixed_line_ends",
+    bytes([5 << 2]) + b"".join(line + ENDS[i % len(ENDS)] for i, line in enumerate(TRACK_LINES)))
 put("convert", "track_utf16",
     b"\x02" + utf16("\n".join(line.decode("cp1252") for line in TRACK_LINES) + "\u20ac\ud800"))
 # The fixture reaches one of the two suffixes of each factor row; these two
