@@ -83,24 +83,14 @@ std::size_t FileSize(const RowList& rows) {
 Status TooManyLines(int line) { return Status::Error("more than 32,767 lines", line); }
 
 bool LineCutter::Next(std::string_view& bytes, LinePart& part) {
-  if (after_cr_ && !bytes.empty()) {
-    after_cr_ = false;
-    if (bytes.front() == '\n') bytes.remove_prefix(1);
-  }
+  SkipLfAfterCr(bytes);
   if (bytes.empty()) return false;
   const char* const at = bytes.data();
   const char* const end = at + bytes.size();
   const char* const line_end = FindLineEnd(at, end);
   part.bytes = std::string_view(at, static_cast<std::size_t>(line_end - at));
   part.ends_line = line_end != end;
-  const char* next = part.ends_line ? line_end + 1 : end;
-  if (part.ends_line && *line_end == '\r') {
-    if (next == end) {
-      after_cr_ = true;
-    } else if (*next == '\n') {
-      ++next;
-    }
-  }
+  const char* const next = part.ends_line ? PastLineEnd(line_end, end) : end;
   bytes = std::string_view(next, static_cast<std::size_t>(end - next));
   return true;
 }
@@ -108,10 +98,7 @@ bool LineCutter::Next(std::string_view& bytes, LinePart& part) {
 std::size_t LineCutter::CopyLines(std::string_view& bytes, std::size_t most_ends,
                                   std::string& out, bool& in_line) {
   in_line = false;
-  if (after_cr_ && !bytes.empty()) {
-    after_cr_ = false;
-    if (bytes.front() == '\n') bytes.remove_prefix(1);
-  }
+  SkipLfAfterCr(bytes);
   const char* at = bytes.data();
   const char* const end = at + bytes.size();
   const char* copied = at;  // the bytes before it are in `out`
@@ -124,19 +111,34 @@ std::size_t LineCutter::CopyLines(std::string_view& bytes, std::size_t most_ends
       break;
     }
     ++ends;
-    at = line_end + 1;
-    if (*line_end == '\r' && at != end && *at == '\n') {
-      ++at;  // a CR LF stays as it stands, and so do the bytes before it
-      continue;
-    }
+    at = PastLineEnd(line_end, end);
+    // A CR LF stays as it stands, and so do the bytes before it.
+    if (at - line_end == 2) continue;
     out.append(copied, line_end);
     out.append("\r\n");
-    if (*line_end == '\r' && at == end) after_cr_ = true;
     copied = at;
   }
   out.append(copied, at);
   bytes = std::string_view(at, static_cast<std::size_t>(end - at));
   return ends;
+}
+
+void LineCutter::SkipLfAfterCr(std::string_view& bytes) {
+  if (!after_cr_ || bytes.empty()) return;
+  after_cr_ = false;
+  if (bytes.front() == '\n') bytes.remove_prefix(1);
+}
+
+const char* LineCutter::PastLineEnd(const char* line_end, const char* end) {
+  const char* next = line_end + 1;
+  if (*line_end == '\r') {
+    if (next == end) {
+      after_cr_ = true;
+    } else if (*next == '\n') {
+      ++next;
+    }
+  }
+  return next;
 }
 
 Status ParseTextRows(std::string_view bytes, RowList& rows) {

@@ -46,6 +46,13 @@ class LineCutter {
                         bool& in_line);
 
  private:
+  // Passes over an LF at the start of `bytes` that ends the CR the last
+  // piece ended with.
+  void SkipLfAfterCr(std::string_view& bytes);
+  // Where the bytes after the line end at `line_end` begin: past the LF of a
+  // CR LF; a CR that ends the piece leaves its LF to the next piece.
+  const char* PastLineEnd(const char* line_end, const char* end);
+
   bool after_cr_ = false;  // the last piece ended with a CR
 };
 
