@@ -1,12 +1,14 @@
 // The core on the largest legal input, against the I/O floor of the same
 // file API: core-vs-copy, and how the cost grows from the 140-row fixture to
-// 32,767 rows.
+// 32,767 rows, through the rows as the window converts and streaming as
+// md2conv-cli does.
 
 #include <stdexcept>
 #include <string>
 
 #include "bench/bench_support.h"
 #include "documents/conversion.h"
+#include "documents/conversion_stream.h"
 #include "documents/file_io.h"
 #include "documents/row_list.h"
 #include "documents/text_file.h"
@@ -107,6 +109,31 @@ void WriteOnly(benchmark::State& state) {
   for (auto _ : state) Check(WriteTextRows(out, md));
 }
 BENCHMARK(WriteOnly)->Name("core-write")->Unit(benchmark::kMicrosecond);
+
+// The streaming conversion of md2conv-cli, file to file.
+void CoreStream(benchmark::State& state) {
+  const fs::path md2 = Md2WithRows(static_cast<int>(state.range(0)));
+  const fs::path md = WorkFolder() / "core-stream.md";
+  for (auto _ : state) Check(ConvertMd2FileToMdFile(md2, md, u'.'));
+}
+BENCHMARK(CoreStream)->Name("core-stream")->ArgName("rows")->Arg(kFixtureRows)->Arg(kLargestRows)->Unit(benchmark::kMicrosecond);
+
+// Its work alone on the largest file's bytes, taken in the reader's chunks:
+// what it adds to the copy.
+void StreamOnly(benchmark::State& state) {
+  std::string md2;
+  Check(ReadFileBytes(LargestMd2(), md2));
+  std::string md;
+  for (auto _ : state) {
+    md.clear();
+    ConversionStream stream(u'.');
+    for (std::size_t at = 0; at < md2.size(); at += kFileChunkBytes) {
+      stream.Take(std::string_view(md2).substr(at, kFileChunkBytes), md);
+    }
+    Check(stream.Finish(md));
+  }
+}
+BENCHMARK(StreamOnly)->Name("core-stream-convert")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace md2conv::bench
