@@ -80,6 +80,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The most bytes a row of the table has beyond the MD2 line it comes from:
+// a fixed row takes no line, and a value with its suffix stands for a field
+// of one character at least.
+constexpr std::size_t kMostTableRowGrowth = 64;
+
 // Thrown from the writer's source to give the replacement up: the file
 // written aside goes, and the file in place stays as it was.
 struct GivenUp {};
@@ -185,8 +190,12 @@ Status ConvertMd2FileToMdBytes(const InputFile& md2, std::string& md,
   class Convert final : public ByteSink {
    public:
     explicit Convert(char16_t separator) : stream(separator) {}
-    // The MD file is about as large as the MD2 file.
-    void Expect(std::size_t size) override { md.reserve(size + size / 8); }
+    // Room for the MD file, so that a large one is not moved as it grows:
+    // a line grows by a byte at most (a lone CR or LF made CR LF), and a row
+    // of the table by a few dozen.
+    void Expect(std::size_t size) override {
+      md.reserve(size + RowList::kMaxRows + kTableRows * kMostTableRowGrowth);
+    }
     void Take(std::string_view bytes) override { stream.Take(bytes, md); }
     ConversionStream stream;
     std::string md;
