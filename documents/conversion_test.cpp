@@ -304,6 +304,22 @@ TEST(ConvertMd2ToMd, OneLineOf50MegabytesIsOneRow) {
   EXPECT_TRUE(FileBytes(folder / "one line.md") == line);  // no 50 MB dump on failure
 }
 
+// What the conversion reads of each MD2 row, which is all a streaming
+// conversion keeps of the first 94 lines: never-read rows cost nothing.
+TEST(TableReadsCharacters, EachRowAsFarAsTheTableReadsIt) {
+  std::vector<std::size_t> expected(kFirstTailRow, 0);
+  for (int row = 2; row <= 9; ++row) expected[row] = 2;
+  for (int row : {54, 55, 58, 59, 62, 63}) expected[row] = 3;
+  for (int row : {36, 37, 38, 43}) expected[row] = kWholeRow;
+  for (int row = 46; row <= 53; ++row) expected[row] = kWholeRow;
+  for (int row = 64; row <= 83; ++row) expected[row] = kWholeRow;
+  for (int row = 0; row < kFirstTailRow; ++row) {
+    EXPECT_EQ(TableReadsCharacters(row), expected[static_cast<std::size_t>(row)]) << row;
+  }
+  EXPECT_EQ(TableReadsCharacters(kFirstTailRow), kWholeRow);
+  EXPECT_EQ(TableReadsCharacters(RowList::kMaxRows - 1), kWholeRow);
+}
+
 TEST(MdPathFor, ReplacesTheLastExtension) {
   struct Case {
     const char* md2;
