@@ -692,6 +692,8 @@ TEST(Md2convCliFaults, ABatchStoppedByASignalLeavesNoFileBeside) {
 }
 
 // Too little memory for one long line: said in words, with the input's name.
+// Only a line that the table copies takes memory; one it never reads is
+// passed over, however long.
 TEST(Md2convCliFaults, OutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer ends the program where memory runs out";
@@ -699,18 +701,24 @@ TEST(Md2convCliFaults, OutOfMemory) {
   TempFolder folder;
   PutFile(folder / "huge_line.md2", "");
   fs::resize_file(folder / "huge_line.md2", std::uintmax_t{200} << 20);  // sparse: no disk used
+  // Line 37, which the table copies, takes the rest of the file.
+  PutFile(folder / "huge_row.md2", Lines(36));
+  fs::resize_file(folder / "huge_row.md2", std::uintmax_t{200} << 20);
   const auto little_memory = [] {
     const rlimit limit{std::size_t{300} << 20, std::size_t{300} << 20};
     return ::setrlimit(RLIMIT_AS, &limit) == 0 ? std::string() : std::strerror(errno);
   };
-  std::vector<std::string> from_standard_input = {"sh", "-c", "exec \"$@\" - < huge_line.md2",
+  std::vector<std::string> from_standard_input = {"sh", "-c", "exec \"$@\" - < huge_row.md2",
                                                   "sh"};
   for (const std::string& word : CliCommand()) from_standard_input.push_back(word);
-  EXPECT_EQ(RunInFaultyProcess(folder.path(), {"huge_line.md2"}, little_memory),
-            "1 |  | md2conv-cli: huge_line.md2: cannot convert: out of memory\n");
+  EXPECT_EQ(RunInFaultyProcess(folder.path(), {"huge_row.md2"}, little_memory),
+            "1 |  | md2conv-cli: huge_row.md2: cannot convert: out of memory\n");
   EXPECT_EQ(RunInFaultyProcess(folder.path(), {}, little_memory, false, from_standard_input),
             "1 |  | md2conv-cli: (standard input): cannot convert: out of memory\n");
-  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"huge_line.md2"}));
+  EXPECT_EQ(RunInFaultyProcess(folder.path(), {"huge_line.md2"}, little_memory),
+            "1 |  | md2conv-cli: huge_line.md2:3: line 3 is needed, but the file has only 1 "
+            "line\n");
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"huge_line.md2", "huge_row.md2"}));
 #endif
 }
 

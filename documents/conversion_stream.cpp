@@ -1,7 +1,5 @@
 #include "documents/conversion_stream.h"
 
-#include <system_error>
-
 #include "documents/code_page.h"
 #include "documents/file_io.h"
 
@@ -143,21 +141,13 @@ class Converting final : public ByteSource {
   Status failure_;
 };
 
-// True when `path` names something that exists and is neither a regular
-// file nor a folder (which the write refuses): the write puts its bytes
-// straight in there, so it must get none before the conversion is complete.
-bool WrittenInPlace(const fs::path& path) {
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  return !error && fs::exists(status) && !fs::is_regular_file(status) &&
-         !fs::is_directory(status);
-}
-
 }  // namespace
 
 Status ConvertMd2FileToMdFile(const InputFile& md2, const fs::path& md_path,
                               char16_t decimal_separator) {
-  if (WrittenInPlace(md_path)) {
+  // A target that takes the bytes as they come gets none before the
+  // conversion is complete.
+  if (WrittenAsItComes(md_path)) {
     std::string md;
     if (Status converted = ConvertMd2FileToMdBytes(md2, md, decimal_separator); !converted.ok()) {
       return converted;

@@ -69,8 +69,9 @@ class ConversionStream {
 // failure with the same message, as ReadTextRows, ConvertMd2ToMd and
 // WriteTextRows one after another. A failure writes nothing: the MD bytes go
 // to a file aside, which replaces `md_path` only once the MD2 file has been
-// read to its end and converted; a target that is written in place (not a
-// regular file, such as a device) gets them only then, from memory.
+// read to its end and converted; a target that takes the bytes as they come
+// (WrittenAsItComes: a device, a FIFO, an open descriptor) gets them only
+// then, from memory.
 Status ConvertMd2FileToMdFile(const InputFile& md2, const std::filesystem::path& md_path,
                               char16_t decimal_separator = SystemDecimalSeparator());
 

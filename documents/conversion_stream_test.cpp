@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -384,6 +385,36 @@ TEST(ConvertMd2FileToMdFile, AFifoGetsNothingFromAFailedConversion) {
       EXPECT_EQ(status.ToString(), (folder / c.failure).string());
       EXPECT_EQ(got, "");
     }
+  }
+}
+
+// One of the process's own descriptors, here a file open for appending, is
+// written where it stands, as a shell redirection to it would be; it too gets
+// the bytes only once the whole conversion is done.
+TEST(ConvertMd2FileToMdFile, AnOpenDescriptorGetsNothingFromAFailedConversion) {
+  const Case cases[] = {
+      {"a good file", AcrossChunks(), ""},
+      {"32,768 lines", Md2Bytes(RowList::kMaxRows + 1), "in.md2:32768: more than 32,767 lines"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    PutFile(folder / "in.md2", c.md2);
+    PutFile(folder / "run.log", "kept\n");
+    const int fd = ::open((folder / "run.log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const fs::path by_name = "/proc/self/fd/" + std::to_string(fd);
+    ASSERT_TRUE(WrittenAsItComes(by_name));
+    const Status status = ConvertMd2FileToMdFile(folder / "in.md2", by_name, u'.');
+    ::close(fd);
+    if (c.failure.empty()) {
+      ASSERT_TRUE(status.ok()) << status.ToString();
+      EXPECT_TRUE(FileBytes(folder / "run.log") == "kept\n" + ThroughRows(c.md2, u'.').md);
+    } else {
+      EXPECT_EQ(status.ToString(), (folder / c.failure).string());
+      EXPECT_EQ(FileBytes(folder / "run.log"), "kept\n");
+    }
+    EXPECT_EQ(folder.Entries(), (Strings{"in.md2", "run.log"}));
   }
 }
 #endif  // _WIN32

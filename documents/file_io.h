@@ -130,6 +130,13 @@ Status ReadFileBytes(const InputFile& input, std::string& bytes);
 // file is left as on failure.
 Status ReplaceFileChunks(const std::filesystem::path& path, ByteSource& source);
 
+// True when ReplaceFileChunks puts the bytes into the target at `path` as
+// they come, rather than into a new file that takes its place once complete
+// or gathered in memory first: a device, a FIFO, or one of the process's open
+// descriptors. A caller whose bytes may still fail part-way gathers them
+// itself for such a target.
+bool WrittenAsItComes(const std::filesystem::path& path);
+
 // The same for bytes that are all at hand.
 Status ReplaceFileBytes(const std::filesystem::path& path, std::string_view bytes);
 

@@ -495,6 +495,15 @@ bool IsOpenFile(int descriptor, const fs::path& path) {
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
+bool WrittenAsItComes(const fs::path& requested) {
+  const Destination destination = Follow(requested);
+  if (destination.error != 0) return false;
+  if (destination.descriptor >= 0) return true;
+  struct stat existing {};
+  return ::stat(destination.path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+         !S_ISDIR(existing.st_mode);
+}
+
 Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   const Destination destination = Follow(requested);
   if (destination.error != 0) return SystemError("cannot open for writing", destination.error);

@@ -232,6 +232,11 @@ bool IsOpenFile(int descriptor, const fs::path& path) {
          a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
+bool WrittenAsItComes(const fs::path& requested) {
+  fs::path path;
+  return Inspect(requested, path) == Target::kDevice;
+}
+
 Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   fs::path path;
   switch (Inspect(requested, path)) {
