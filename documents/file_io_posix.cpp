@@ -435,7 +435,11 @@ Status CreationError(int error, const fs::path& requested, const fs::path& path,
                      const fs::path& folder) {
   std::string what = "cannot create the file";
   if (path != requested) what += " the link leads to, \"" + PathText(path) + "\"";
-  const std::string folder_name = "\"" + PathText(folder) + "\"";
+  // Appended a piece at a time: GCC 12 at -O3 warns falsely (-Wrestrict) of
+  // a literal followed by a temporary string.
+  std::string folder_name = "\"";
+  folder_name += PathText(folder);
+  folder_name += '"';
   if (error == ENOENT) {
     return Status::Error(what + ": the folder " + folder_name + " does not exist");
   }
