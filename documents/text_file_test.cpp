@@ -206,6 +206,50 @@ TEST(LineCutter, CopyLinesGivesTheLinesWithCrLfEndsHoweverCut) {
     }
   }
 
+  // Runs of CR LF lines long enough to be passed over many bytes at a time,
+  // up to the line asked for, whatever the cut.
+  std::string run;
+  for (int i = 0; i < 40; ++i) run += std::string(static_cast<std::size_t>(i % 7), 'r') + "\r\n";
+  const std::string runs = run + "lone\n" + run + "cr\r" + run + "open";
+  for (const std::size_t most : {std::size_t{200}, std::size_t{1}, std::size_t{17}, std::size_t{41},
+                                 std::size_t{82}, std::size_t{123}}) {
+    SCOPED_TRACE(most);
+    // The lines up to `most`, from the same input cut line by line.
+    std::string expected;
+    std::size_t lines = 0;
+    std::string_view rest = runs;
+    for (std::size_t at = 0; at < runs.size() && lines < most;) {
+      const std::size_t line_end = runs.find_first_of("\r\n", at);
+      if (line_end == std::string::npos) {
+        expected += runs.substr(at);
+        rest = {};
+        break;
+      }
+      expected += runs.substr(at, line_end - at) + "\r\n";
+      ++lines;
+      at = line_end + (runs.compare(line_end, 2, "\r\n") == 0 ? 2 : 1);
+      rest = std::string_view(runs).substr(at);
+    }
+    for (std::size_t cut = 0; cut <= runs.size(); cut += 5) {
+      LineCutter cutter;
+      std::string copied;
+      bool in_line = false;
+      std::string_view first = std::string_view(runs).substr(0, cut);
+      std::string_view second = std::string_view(runs).substr(cut);
+      std::size_t ends = cutter.CopyLines(first, most, copied, in_line);
+      // The second piece only once the first is used up.
+      std::string_view left = first;
+      if (first.empty()) {
+        ends += cutter.CopyLines(second, most - ends, copied, in_line);
+        left = second;
+      }
+      ASSERT_EQ(copied, expected) << "cut at " << cut;
+      ASSERT_EQ(ends, lines) << "cut at " << cut;
+      ASSERT_EQ(std::string(left) + (first.empty() ? "" : std::string(second)), rest)
+          << "cut at " << cut;
+    }
+  }
+
   // At most the lines asked for; the rest stays, after the LF of a last CR LF.
   LineCutter cutter;
   std::string_view bytes = "a\r\nb\nc\r\nd";
