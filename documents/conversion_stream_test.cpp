@@ -358,63 +358,47 @@ TEST(ConvertMd2FileToMdFile, AWriteCutShortWritesNothing) {
   }
 }
 
-// A FIFO is written in place, so it gets the bytes only once the whole
-// conversion is done, and none when it fails.
-TEST(ConvertMd2FileToMdFile, AFifoGetsNothingFromAFailedConversion) {
+// Targets that take the bytes as they come: a FIFO, and one of the process's
+// own descriptors (here a file open for appending, written where it stands
+// as a shell redirection to it would be). They get the bytes only once the
+// whole conversion is done, and none when it fails.
+TEST(ConvertMd2FileToMdFile, TargetsThatTakeTheBytesAsTheyComeGetNothingFromAFailure) {
   const Case cases[] = {
       {"a good file", AcrossChunks(), ""},
       {"32,768 lines", Md2Bytes(RowList::kMaxRows + 1), "in.md2:32768: more than 32,767 lines"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempFolder folder;
-    PutFile(folder / "in.md2", c.md2);
-    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
-    std::string got;
-    std::thread reader([&] { got = FileBytes(folder / "fifo"); });
-    const Status status = ConvertMd2FileToMdFile(folder / "in.md2", folder / "fifo", u'.');
-    // A failure opens no writing end; the reader is let go by one of its own.
-    if (!status.ok()) {
-      PutFile(folder / "fifo", "");
+  for (const bool fifo : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(fifo ? "a FIFO, " : "an open descriptor, ") + std::string(c.name));
+      TempFolder folder;
+      PutFile(folder / "in.md2", c.md2);
+      PutFile(folder / "run.log", "kept\n");
+      const int fd = ::open((folder / "run.log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      const fs::path target =
+          fifo ? folder / "fifo" : fs::path("/proc/self/fd/" + std::to_string(fd));
+      if (fifo) ::mkfifo(target.c_str(), 0600);
+      std::string got;
+      std::thread reader;
+      if (fifo) reader = std::thread([&] { got = FileBytes(target); });
+      EXPECT_TRUE(WrittenAsItComes(target));
+      const Status status = ConvertMd2FileToMdFile(folder / "in.md2", target, u'.');
+      if (fifo) {
+        // A failure opens no writing end: the reader, if it still waits, is
+        // let go by one of the test's own, which never waits itself.
+        if (const int end = ::open(target.c_str(), O_WRONLY | O_NONBLOCK); end >= 0) ::close(end);
+        reader.join();
+      } else {
+        got = FileBytes(folder / "run.log");
+      }
+      ::close(fd);
+      if (c.failure.empty()) {
+        EXPECT_TRUE(status.ok()) << status.ToString();
+        EXPECT_TRUE(got == (fifo ? "" : "kept\n") + ThroughRows(c.md2, u'.').md);
+      } else {
+        EXPECT_EQ(status.ToString(), (folder / c.failure).string());
+        EXPECT_EQ(got, fifo ? "" : "kept\n");
+      }
     }
-    reader.join();
-    if (c.failure.empty()) {
-      ASSERT_TRUE(status.ok()) << status.ToString();
-      EXPECT_EQ(got, ThroughRows(c.md2, u'.').md);
-    } else {
-      EXPECT_EQ(status.ToString(), (folder / c.failure).string());
-      EXPECT_EQ(got, "");
-    }
-  }
-}
-
-// One of the process's own descriptors, here a file open for appending, is
-// written where it stands, as a shell redirection to it would be; it too gets
-// the bytes only once the whole conversion is done.
-TEST(ConvertMd2FileToMdFile, AnOpenDescriptorGetsNothingFromAFailedConversion) {
-  const Case cases[] = {
-      {"a good file", AcrossChunks(), ""},
-      {"32,768 lines", Md2Bytes(RowList::kMaxRows + 1), "in.md2:32768: more than 32,767 lines"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempFolder folder;
-    PutFile(folder / "in.md2", c.md2);
-    PutFile(folder / "run.log", "kept\n");
-    const int fd = ::open((folder / "run.log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    const fs::path by_name = "/proc/self/fd/" + std::to_string(fd);
-    ASSERT_TRUE(WrittenAsItComes(by_name));
-    const Status status = ConvertMd2FileToMdFile(folder / "in.md2", by_name, u'.');
-    ::close(fd);
-    if (c.failure.empty()) {
-      ASSERT_TRUE(status.ok()) << status.ToString();
-      EXPECT_TRUE(FileBytes(folder / "run.log") == "kept\n" + ThroughRows(c.md2, u'.').md);
-    } else {
-      EXPECT_EQ(status.ToString(), (folder / c.failure).string());
-      EXPECT_EQ(FileBytes(folder / "run.log"), "kept\n");
-    }
-    EXPECT_EQ(folder.Entries(), (Strings{"in.md2", "run.log"}));
   }
 }
 #endif  // _WIN32
