@@ -376,16 +376,29 @@ TEST(ConvertMd2FileToMdFile, TargetsThatTakeTheBytesAsTheyComeGetNothingFromAFai
       const int fd = ::open((folder / "run.log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
       const fs::path target =
           fifo ? folder / "fifo" : fs::path("/proc/self/fd/" + std::to_string(fd));
-      if (fifo) ::mkfifo(target.c_str(), 0600);
       std::string got;
       std::thread reader;
-      if (fifo) reader = std::thread([&] { got = FileBytes(target); });
+      int held = -1;
+      if (fifo) {
+        // The test holds a writing end of its own until the conversion is
+        // over, so the reader sees the end only then, whether or not the
+        // conversion wrote.
+        ::mkfifo(target.c_str(), 0600);
+        const int read_end = ::open(target.c_str(), O_RDONLY | O_NONBLOCK);
+        held = ::open(target.c_str(), O_WRONLY);
+        ::fcntl(read_end, F_SETFL, 0);
+        reader = std::thread([&got, read_end] {
+          char buffer[4096];
+          for (ssize_t size; (size = ::read(read_end, buffer, sizeof buffer)) > 0;) {
+            got.append(buffer, static_cast<std::size_t>(size));
+          }
+          ::close(read_end);
+        });
+      }
       EXPECT_TRUE(WrittenAsItComes(target));
       const Status status = ConvertMd2FileToMdFile(folder / "in.md2", target, u'.');
       if (fifo) {
-        // A failure opens no writing end: the reader, if it still waits, is
-        // let go by one of the test's own, which never waits itself.
-        if (const int end = ::open(target.c_str(), O_WRONLY | O_NONBLOCK); end >= 0) ::close(end);
+        ::close(held);
         reader.join();
       } else {
         got = FileBytes(folder / "run.log");
