@@ -11,6 +11,15 @@ wine=$1
 prefix=$2
 shift 2
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine hands variables named QT_* to Windows programs only under the name
+# WINEQT_*; Qt programs (QT_QPA_PLATFORM=offscreen) need them as they are.
+# Qt logs to the debugger unless it sees a console, and Wine gives none:
+# QT_FORCE_STDERR_LOGGING sends its messages and Qt Test's output to the
+# standard streams instead.
+export QT_FORCE_STDERR_LOGGING=1
+for variable in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
+  eval "export WINE$variable=\"\$$variable\""
+done
 # Wine turns Windows file names into Unix ones in the locale's character set;
 # without a UTF-8 locale (a bare machine may set none) names beyond ASCII fail.
 export LC_ALL=C.UTF-8

@@ -43,6 +43,12 @@ MD2CONV_PACKAGE_PACKAGES=(dpkg-dev file binutils libglib2.0-bin)
 # What the Windows cross build needs (scripts/windows.sh): the MinGW-w64
 # compiler, GoogleTest's source to build for Windows, and Wine to run the tests.
 MD2CONV_WINDOWS_PACKAGES=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine64)
+# The Windows Qt is built from Debian's qt6-base source (scripts/windows_qt.sh):
+# dpkg-dev unpacks it, the installed Qt is its host Qt (moc, rcc, uic).
+MD2CONV_WINDOWS_PACKAGES+=(dpkg-dev xz-utils qt6-base-dev)
+# makensis for the installer; a virtual X display, so that Wine can show the
+# window and its dialogs in the tests.
+MD2CONV_WINDOWS_PACKAGES+=(nsis xvfb xauth)
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   md2conv_install_packages "$@"

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Cross-builds the core and md2conv-cli.exe for 64-bit Windows with MinGW-w64,
-# statically linked, into build-windows/, and runs their tests under Wine.
-# The programs land in build-windows/bin/. Safe to run again.
+# Cross-builds md2conv for 64-bit Windows with MinGW-w64, statically linked,
+# into build-windows/: the window md2conv.exe against a static Windows Qt
+# (built once per machine by scripts/windows_qt.sh), md2conv-cli.exe, the
+# installer and the zip. Then runs the tests under Wine, on a virtual X
+# display of their own. The programs land in build-windows/bin/, the
+# installer and the zip in build-windows/. Safe to run again.
 # Usage: scripts/windows.sh [extra ctest arguments]   (MD2CONV_JOBS=N limits the jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,8 +13,27 @@ md2conv_install_packages "${MD2CONV_WINDOWS_PACKAGES[@]}"
 
 jobs=${MD2CONV_JOBS:-$(nproc)}
 
-cmake -S . -B build-windows -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
-  -DMD2CONV_BUILD_WINDOW=OFF -DMD2CONV_WERROR=ON
+qt=$(MD2CONV_JOBS=$jobs scripts/windows_qt.sh | tail -n 1)
+
+# Qt's toolchain file finds the Windows Qt and the host tools, then loads
+# the project's own toolchain file for the compilers and Wine. A build folder
+# set up with another toolchain (an older Qt, or none) starts afresh.
+toolchain=$qt/lib/cmake/Qt6/qt.toolchain.cmake
+if [ -f build-windows/CMakeCache.txt ] &&
+   ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" build-windows/CMakeCache.txt; then
+  rm -rf build-windows
+fi
+cmake -S . -B build-windows -G Ninja --toolchain "$toolchain" \
+  "-DQT_CHAINLOAD_TOOLCHAIN_FILE=$PWD/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DMD2CONV_WERROR=ON
 cmake --build build-windows --parallel "$jobs"
 
-ctest --test-dir build-windows --output-on-failure --parallel "$jobs" "$@"
+# The installer and the zip, from the install rules; the programs in them
+# are stripped.
+rm -f build-windows/md2conv-*-win64.exe build-windows/md2conv-*-win64.zip
+(cd build-windows && cpack -G "NSIS;ZIP" >/dev/null)
+ls -l build-windows/md2conv-*-win64.*
+
+# Wine needs an X display for windows; the tests get one that nobody sees.
+xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
+  ctest --test-dir build-windows --output-on-failure --parallel "$jobs" "$@"

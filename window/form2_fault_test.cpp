@@ -4,10 +4,14 @@
 // (A file that does not exist, a folder as input and a folder that does not
 // exist as output are in commands_test.)
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -21,7 +25,9 @@
 
 #include "documents/conversion.h"
 #include "documents/number_text.h"
+#ifndef _WIN32
 #include "testing/test_process.h"
+#endif
 #include "testing/test_support.h"
 #include "window/form2.h"
 #include "window/scripted_dialogs.h"
@@ -44,6 +50,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef _WIN32
+// Runs `action` while `file` is open in another handle that shares nothing,
+// as when another program holds it: no one else may read it meanwhile.
+void WhileHeldOpen(const fs::path& file, const std::function<void()>& action) {
+  const HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) QFAIL("cannot hold the file open");
+  action();
+  ::CloseHandle(handle);
+}
+#else
 // Runs `action` with the rights of an unprivileged user when the test runs as
 // root, who passes every file permission; only the effective ids change, so
 // root's rights come back afterwards.
@@ -56,6 +73,7 @@ void AsUnprivileged(const std::function<void()>& action) {
   action();
   if (root && (::seteuid(0) != 0 || ::setegid(0) != 0)) QFAIL("cannot take root's rights back");
 }
+#endif
 
 // A window on screen whose file dialogs answer from a script.
 struct Window {
@@ -133,7 +151,9 @@ void Form2FaultTest::LoadFaults() {
   if (fault == "one line of 50 MB") PutFile(input, std::string(50 << 20, 'x'));
   if (fault == "32767 lines") PutFile(input, Lines(RowList::kMaxRows));
   if (fault == "32768 lines") PutFile(input, Lines(RowList::kMaxRows + 1));
+#ifndef _WIN32
   if (fault == "unreadable") fs::permissions(input, fs::perms::none);
+#endif
   PutFile(folder / "input.md", "old\r\n");
 
   Window window;
@@ -144,10 +164,15 @@ void Form2FaultTest::LoadFaults() {
 
   window.dialogs.QueueOpen(Q(input));
   window.dialogs.QueueSave(Q(folder / "input.md"));
-  AsUnprivileged([&] {
-    if (fault == "unreadable") form.Command1->click();
-  });
-  if (fault != "unreadable") form.Command1->click();
+  if (fault == "unreadable") {
+#ifdef _WIN32
+    WhileHeldOpen(input, [&] { form.Command1->click(); });
+#else
+    AsUnprivileged([&] { form.Command1->click(); });
+#endif
+  } else {
+    form.Command1->click();
+  }
 
   RowList lines;
   const bool readable = md2conv::ParseTextRows(files.at("input.md2"), lines).ok() &&
@@ -177,7 +202,12 @@ void Form2FaultTest::LoadFaults() {
 
 void Form2FaultTest::SaveFaults_data() {
   QTest::addColumn<QString>("fault");
+#ifdef _WIN32
+  // Windows has no file size limit for a process and no full device.
+  for (const char* fault : {"read-only file", "a folder"}) {
+#else
   for (const char* fault : {"read-only folder", "a folder", "full device", "write cut short"}) {
+#endif
     QTest::newRow(fault) << QString(fault);
   }
 }
@@ -190,11 +220,13 @@ void Form2FaultTest::SaveFaults() {
   fs::create_directory(folder / "read-only");
   PutFile(folder / "read-only" / "track.md", "old\r\n");
   PutFile(folder / "track.md", "old\r\n");
+#ifndef _WIN32
   fs::permissions(folder / "read-only",
                   fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(folder.path(), fs::perms::others_read | fs::perms::others_exec,
                   fs::perm_options::add);
+#endif
 
   Window window;
   Form2& form = window.form;
@@ -202,6 +234,18 @@ void Form2FaultTest::SaveFaults() {
   const QStringList before = Snapshot(form);
   const std::map<std::string, std::string> files = FolderSnapshot(folder.path());
 
+#ifdef _WIN32
+  if (fault == "read-only file") {
+    const fs::path target = folder / "read-only" / "track.md";
+    window.dialogs.QueueSave(Q(target));
+    QVERIFY(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    form.Command3->click();
+    ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  } else {
+    window.dialogs.QueueSave(Q(folder / "a folder"));
+    form.Command3->click();
+  }
+#else
   if (fault == "read-only folder") {
     window.dialogs.QueueSave(Q(folder / "read-only" / "track.md"));
     AsUnprivileged([&] { form.Command3->click(); });
@@ -229,6 +273,7 @@ void Form2FaultTest::SaveFaults() {
     std::signal(SIGXFSZ, previous);
   }
 
+#endif
   QCOMPARE(Snapshot(form), before);  // a Save that cannot write changes nothing
   QCOMPARE(FolderSnapshot(folder.path()), files);
   QVERIFY(form.Command3->isEnabled());

@@ -8,10 +8,12 @@ library is all it needs.
 
 An XPM file is C source: the window includes the files and builds its
 pictures from them directly, with no image file to find or decode when it
-starts.
+starts. The window icon is also written as window.ico, the icon of the
+Windows program (its resources include it), at 16, 32 and 48 pixels.
 """
 
 import os
+import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -220,6 +222,38 @@ def xpm(name, art, colours, size):
     return f"/* XPM */\nstatic const char* const {name}_xpm[] = {{\n{body}}};\n"
 
 
+def ico(art, colours, sizes):
+    """An .ico file of the picture at each size, each an integer multiple
+    of the art drawn with square pixels: 32-bit images with their mask."""
+    entries = []
+    for size in sizes:
+        scale = size // len(art)
+        assert scale * len(art) == size, f"{size} is not a multiple of {len(art)}"
+        rows = [[c for c in row for _ in range(scale)] for row in art for _ in range(scale)]
+        pixels = bytearray()
+        mask = bytearray()
+        mask_stride = (size + 31) // 32 * 4
+        for row in reversed(rows):  # a bitmap is stored bottom-up
+            bits = bytearray(mask_stride)
+            for x, c in enumerate(row):
+                if c in colours and c != ".":
+                    r, g, b = colours[c]
+                    pixels += bytes((b, g, r, 255))
+                else:
+                    pixels += bytes(4)
+                    bits[x // 8] |= 0x80 >> (x % 8)
+            mask += bits
+        header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0,
+                             len(pixels) + len(mask), 0, 0, 0, 0)
+        entries.append((size, header + pixels + mask))
+    out = struct.pack("<HHH", 0, 1, len(entries))
+    offset = len(out) + 16 * len(entries)
+    for size, image in entries:
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    return out + b"".join(image for _, image in entries)
+
+
 def main():
     pictures = {
         "load": (LOAD, ICON_COLOURS, 16),
@@ -234,6 +268,8 @@ def main():
     for name, (art, colours, size) in pictures.items():
         with open(os.path.join(HERE, name + ".xpm"), "w", encoding="ascii", newline="\n") as out:
             out.write(xpm(name, art, colours, size))
+    with open(os.path.join(HERE, "window.ico"), "wb") as out:
+        out.write(ico(WINDOW_ICON, WINDOW_COLOURS, (16, 32, 48)))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,18 @@
+# md2conv_windows_resources(TARGET DESCRIPTION [ICON file.ico])
+# Gives a Windows program its version information, from the one project
+# version, and optionally its icon, which Explorer and the taskbar show.
+function(md2conv_windows_resources target description)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "ICON" "")
+  set(MD2CONV_RC_NAME ${target})
+  set(MD2CONV_RC_DESCRIPTION ${description})
+  set(MD2CONV_RC_ICON "")
+  if(arg_ICON)
+    set(MD2CONV_RC_ICON "1 ICON \"${arg_ICON}\"")
+  endif()
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/windows_resources.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+  if(arg_ICON)
+    set_property(SOURCE ${rc} APPEND PROPERTY OBJECT_DEPENDS ${arg_ICON})
+  endif()
+endfunction()
