@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -718,8 +719,14 @@ void CommandsTest::RealFileDialogs() {
   Form2 form;  // no backend set: Qt's own file dialogs
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  const QString md2 = Q(folder / "track.md2");
-  const QString md = Q(folder / "saved.md");
+  // Full paths, with the drive on Windows: Qt's dialog looks a name up in
+  // its file system model, which knows no path without a drive there, and
+  // keeps its Open button disabled for one.
+  const auto full = [](const std::filesystem::path& path) {
+    return QFileInfo(Q(path)).absoluteFilePath();
+  };
+  const QString md2 = full(folder / "track.md2");
+  const QString md = full(folder / "saved.md");
   QStringList seen;
 
   WhenFileDialogShows(QFileDialog::AcceptOpen, [&](QFileDialog* open) {
@@ -750,11 +757,11 @@ void CommandsTest::RealFileDialogs() {
   const QStringList before = Snapshot(form);
   WhenFileDialogShows(QFileDialog::AcceptOpen, [&](QFileDialog* open) {
     seen << "open";
-    EnterFileName(open, Q(folder / "missing.md2"));
+    EnterFileName(open, full(folder / "missing.md2"));
   });
   form.Command1->click();
   QCOMPARE(seen, (QStringList{"open", "save", "open"}));
-  QCOMPARE(form.CommonDialog1->FileName, Q(folder / "missing.md2"));
+  QCOMPARE(form.CommonDialog1->FileName, full(folder / "missing.md2"));
   QCOMPARE(Snapshot(form), before);
 
   // Cancelling is a failure too.

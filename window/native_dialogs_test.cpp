@@ -1,0 +1,213 @@
+// On Windows the window's file dialogs are the system's own. This test drives
+// them as a user would, through their controls' window messages: the
+// one-click conversion of the reduced view through the open and the save
+// dialog, with the one filter entry each, no question before a file is
+// replaced, no extension added to the name typed, the full path taken, and
+// cancel read as a failure. It runs on the Windows platform, for the
+// offscreen one has no system dialogs.
+
+#include <windows.h>
+
+#include <dlgs.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "documents/test_support.h"
+#include "window/form2.h"
+#include "window/window_test_support.h"
+
+using md2conv::testing::FileBytes;
+using md2conv::testing::Fixture;
+using md2conv::testing::PutFile;
+using md2conv::testing::TempFolder;
+using window_testing::Q;
+using window_testing::Snapshot;
+namespace fs = std::filesystem;
+
+namespace {
+
+QString WindowText(HWND window) {
+  wchar_t text[512] = {};
+  ::GetWindowTextW(window, text, 512);
+  return QString::fromWCharArray(text);
+}
+
+// The system dialog of this process that is up now, if any.
+HWND ShownDialog() {
+  HWND found = nullptr;
+  ::EnumWindows(
+      [](HWND window, LPARAM result) -> BOOL {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(window, &process);
+        wchar_t name[16] = {};
+        ::GetClassNameW(window, name, 16);
+        if (process != ::GetCurrentProcessId() || !::IsWindowVisible(window) ||
+            std::wstring(name) != L"#32770") {
+          return TRUE;
+        }
+        *reinterpret_cast<HWND*>(result) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// The file name box: an edit control of its own in Wine's dialog, the edit
+// inside a combo box in that of Windows.
+HWND NameBox(HWND dialog) {
+  if (HWND edit = ::GetDlgItem(dialog, edt1)) return edit;
+  HWND combo = ::GetDlgItem(dialog, cmb13);
+  HWND inner = combo ? ::FindWindowExW(combo, nullptr, L"ComboBox", nullptr) : nullptr;
+  return ::FindWindowExW(inner ? inner : combo, nullptr, L"Edit", nullptr);
+}
+
+// The entries of the "Files of type" box.
+QStringList FilterEntries(HWND dialog) {
+  HWND types = ::GetDlgItem(dialog, cmb1);
+  QStringList entries;
+  const auto count = ::SendMessageW(types, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    wchar_t text[256] = {};
+    if (::SendMessageW(types, CB_GETLBTEXTLEN, i, 0) < 256) {
+      ::SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+    }
+    entries << QString::fromWCharArray(text);
+  }
+  return entries;
+}
+
+// One dialog as the test sees it: the text of its accept button ("Open",
+// "Save", without the mark of its access key), its filter entries, and a way
+// to answer it.
+struct Dialog {
+  HWND window;
+  QString accept;
+  QStringList filters;
+
+  // Types `name` into the file name box and presses the accept button.
+  void Choose(const QString& name) const {
+    const std::wstring text = QDir::toNativeSeparators(name).toStdWString();
+    ::SendMessageW(NameBox(window), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    Press(IDOK);
+  }
+  void Cancel() const { Press(IDCANCEL); }
+  void Press(int button) const {
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(window, button)));
+  }
+};
+
+// Answers the system dialogs as they come up, one `answers` entry each, in
+// turn; the dialog's modal loop runs the timer. Every dialog seen is
+// recorded by its accept button's text; one beyond the answers (a question
+// before replacing a file, say) is recorded as "unexpected: TEXT" and closed.
+class DialogAnswers {
+ public:
+  explicit DialogAnswers(std::vector<std::function<void(const Dialog&)>> answers)
+      : answers_(std::move(answers)) {
+    QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
+    poll_.start(50);
+  }
+
+  QStringList seen;
+
+ private:
+  void Poll() {
+    HWND window = ShownDialog();
+    if (!window || window == last_) return;
+    last_ = window;
+    Dialog dialog{window, WindowText(::GetDlgItem(window, IDOK)).remove(u'&'),
+                  FilterEntries(window)};
+    if (next_ < answers_.size()) {
+      seen << dialog.accept;
+      answers_[next_++](dialog);
+    } else {
+      seen << "unexpected: " + WindowText(window);
+      ::PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+  }
+
+  std::vector<std::function<void(const Dialog&)>> answers_;
+  std::size_t next_ = 0;
+  HWND last_ = nullptr;
+  QTimer poll_;
+};
+
+// A full path as Windows writes it, with its drive.
+QString Full(const fs::path& path) { return QFileInfo(Q(path)).absoluteFilePath(); }
+
+}  // namespace
+
+class NativeDialogsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void OneClickConversion_data();
+  void OneClickConversion();
+  void CancelIsAFailure();
+};
+
+void NativeDialogsTest::OneClickConversion_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<bool>("exists");
+  QTest::newRow("a file that is there already") << "track.md" << true;
+  QTest::newRow("a name without extension") << "converted" << false;
+}
+
+void NativeDialogsTest::OneClickConversion() {
+  QFETCH(QString, name);
+  QFETCH(bool, exists);
+  TempFolder folder;
+  const fs::path target = folder / name.toStdString();
+  if (exists) PutFile(target, "old\r\n");
+  Form2 form;  // no backend set: the system's dialogs
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  const QString md2 = Full(Fixture("track.md2"));
+
+  QStringList open_filters;
+  QStringList save_filters;
+  DialogAnswers answers({[&](const Dialog& open) {
+                           open_filters = open.filters;
+                           open.Choose(md2);
+                         },
+                         [&](const Dialog& save) {
+                           save_filters = save.filters;
+                           save.Choose(Full(target));
+                         }});
+  form.Command1->click();  // the reduced view: open, convert, save
+
+  QCOMPARE(answers.seen, (QStringList{"Open", "Save"}));  // and no question
+  QCOMPARE(open_filters, QStringList{"Gp3 2k Magicdata(*.md2)"});
+  QCOMPARE(save_filters, QStringList{"Gp3 1.13 Magicdata(*.md)"});
+  QCOMPARE(form.CommonDialog1->FileName, md2);
+  QCOMPARE(form.CommonDialog2->FileName, Full(target));
+  QCOMPARE(FileBytes(target), FileBytes(Fixture("track.md")));
+  QCOMPARE(folder.Entries(), (std::vector<std::string>{name.toStdString()}));
+  QVERIFY(!form.Label5->isHidden());  // "Saved!"
+}
+
+void NativeDialogsTest::CancelIsAFailure() {
+  Form2 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  const QStringList before = Snapshot(form);
+  const QString name = form.CommonDialog1->FileName;
+  DialogAnswers answers({[](const Dialog& open) { open.Cancel(); }});
+  form.Command1->click();
+  QCOMPARE(answers.seen, QStringList{"Open"});  // no save dialog follows
+  QCOMPARE(Snapshot(form), before);
+  QCOMPARE(form.CommonDialog1->FileName, name);
+}
+
+QTEST_MAIN(NativeDialogsTest)
+#include "native_dialogs_test.moc"
