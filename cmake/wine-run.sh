@@ -5,7 +5,9 @@
 # PREFIX is a Wine prefix of the build's own. It is set up on first use, once
 # even when tests start in parallel; without a PROGRAM that is all this does.
 # Debug chatter is off, and the .NET and browser add-ons Wine offers on first
-# start are not wanted.
+# start are not wanted. Wine draws the window frames itself, as Windows does,
+# so a window's outer size is that of Windows and, with no window manager on
+# the display, windows still take the keyboard.
 set -eu
 wine=$1
 prefix=$2
@@ -30,6 +32,7 @@ if [ ! -f "$ready" ]; then
   flock "$prefix.lock" sh -c '
     [ -f "$3" ] && exit 0
     "$1" wineboot --init >/dev/null 2>&1
+    "$1" reg add "HKCU\\Software\\Wine\\X11 Driver" /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
     "$2" -w
     touch "$3"' sh "$wine" "$(dirname "$wine")/wineserver" "$ready"
 fi

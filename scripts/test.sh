@@ -26,7 +26,8 @@ cmake --build build-asan --parallel "$jobs"
   ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
 ) || failed=1
 
-# The core and md2conv-cli cross-built for Windows, tested under Wine.
+# Both programs cross-built for Windows with the installer and the zip,
+# tested under Wine.
 MD2CONV_JOBS=$jobs scripts/windows.sh || failed=1
 
 exit "$failed"

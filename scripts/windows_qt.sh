@@ -48,7 +48,9 @@ cmake_options=(
   -DQT_BUILD_TESTS=OFF -DQT_BUILD_EXAMPLES=OFF
 )
 compiler=$(x86_64-w64-mingw32-g++-posix --version | head -n 1)
-hash=$(printf '%s\n' "$version" "$compiler" "${options[@]}" "${cmake_options[@]%%=*}" \
+# What this script puts beside Qt in the cache; a change to it makes a new one.
+layout=2
+hash=$(printf '%s\n' "$layout" "$version" "$compiler" "${options[@]}" "${cmake_options[@]%%=*}" \
        | sha256sum | cut -c1-12)
 
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/md2conv
@@ -110,16 +112,22 @@ apt-get "${apt_options[@]}" update >>"$log" 2>&1 || say "some source lists could
 source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
 [ -n "$source_dir" ] || { say "no source unpacked; see $log"; exit 1; }
 
-# Ninja prints "[N/M] ..." per step; show that as one line that updates.
+# Ninja prints "[N/M] ..." per step: on a terminal that becomes one line
+# that updates, elsewhere (a CI log) a line at every tenth of the way.
 progress() {
-  local line
+  local line tenth=-1
   while IFS= read -r line; do
     printf '%s\n' "$line" >>"$log"
-    if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
-      printf '\rwindows_qt: %s step %s of %s ' "$1" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" >&2
+    [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]] || continue
+    local step=${BASH_REMATCH[1]} steps=${BASH_REMATCH[2]}
+    if [ -t 2 ]; then
+      printf '\rwindows_qt: building, step %s of %s ' "$step" "$steps" >&2
+    elif [ $((step * 10 / steps)) -ne "$tenth" ]; then
+      tenth=$((step * 10 / steps))
+      echo "windows_qt: building, step $step of $steps" >&2
     fi
   done
-  printf '\n' >&2
+  if [ -t 2 ]; then printf '\n' >&2; fi
 }
 
 build=$work/build
@@ -128,7 +136,7 @@ say "configuring"
 (cd "$build" && "$source_dir/configure" -prefix "$prefix" "${options[@]}" -- "${cmake_options[@]}") \
   >>"$log" 2>&1 || { say "configure failed; see $log"; exit 1; }
 set -o pipefail
-cmake --build "$build" --parallel "$jobs" 2>&1 | progress building \
+cmake --build "$build" --parallel "$jobs" 2>&1 | progress \
   || { say "build failed; see $log"; exit 1; }
 
 # Installed under the final name's path inside the work folder, then moved
@@ -141,7 +149,10 @@ mv "$work/install$prefix" "$prefix.new"
 mkdir -p "$prefix.new/licenses"
 cp -r "$source_dir/LICENSES/." "$prefix.new/licenses/"
 cp "$source_dir/debian/copyright" "$prefix.new/licenses/debian-copyright"
-echo "qt6-base $version (Debian source package)" >"$prefix.new/licenses/SOURCE"
+{
+  echo "Debian source package qt6-base, version $version"
+  echo "Configured with: ${options[*]}"
+} >"$prefix.new/licenses/SOURCE"
 rm -rf "$prefix"
 mv "$prefix.new" "$prefix"
 # The build folder is about 2 GB.
