@@ -9,7 +9,7 @@ source scripts/setup.sh
 md2conv_install_packages "${MD2CONV_BUILD_PACKAGES[@]}"
 
 export QT_QPA_PLATFORM=offscreen
-jobs=$(nproc)
+jobs=${MD2CONV_JOBS:-$(nproc)}  # MD2CONV_JOBS=N limits the jobs
 failed=0
 
 cmake -S . -B build -G Ninja -DMD2CONV_WERROR=ON

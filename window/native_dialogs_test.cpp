@@ -21,16 +21,17 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "documents/test_support.h"
+#include "testing/test_support.h"
 #include "window/form2.h"
 #include "window/window_test_support.h"
 
+using md2conv::Form2;
 using md2conv::testing::FileBytes;
 using md2conv::testing::Fixture;
 using md2conv::testing::PutFile;
+using md2conv::testing::Q;
+using md2conv::testing::Snapshot;
 using md2conv::testing::TempFolder;
-using window_testing::Q;
-using window_testing::Snapshot;
 namespace fs = std::filesystem;
 
 namespace {

@@ -21,6 +21,8 @@ system_dlls=" advapi32.dll authz.dll comdlg32.dll d3d9.dll d3d11.dll dwmapi.dll 
   shcore.dll shell32.dll shlwapi.dll user32.dll userenv.dll uxtheme.dll version.dll
   winmm.dll ws2_32.dll wtsapi32.dll bcrypt.dll crypt32.dll dwrite.dll setupapi.dll "
 
+system_dlls=" $(echo $system_dlls) "  # one space between names and around them
+
 check() {  # PROGRAM SUBSYSTEM [icon]
   program=$top/$1
   [ -f "$program" ] || { fail "$1 is not in the zip"; return; }
