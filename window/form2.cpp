@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
@@ -33,6 +34,7 @@
 #include "window/list_box.h"
 #include "window/pictures.h"
 #include "window/row_list_model.h"
+#include "window/system_frame.h"
 #include "window/twips.h"
 
 namespace md2conv {
@@ -466,6 +468,12 @@ void Form2::setVisible(bool visible) {
   // centred place; placed later, the frame would stick out above and left.
   if (visible && !shown_before_) {
     shown_before_ = true;
+    if (QGuiApplication::platformName() == QLatin1String("windows")) {
+      // Windows frames a window as soon as it exists: make it now, so that
+      // the outer size and the centred place count the real frame.
+      create();
+      KeepOuterSize();
+    }
     CentreOnScreen();
   }
   QWidget::setVisible(visible);
@@ -477,32 +485,48 @@ void Form2::CentreOnScreen() {
   const auto middle = [](int first, int last, int size) {
     return WidgetPlace(first + (qint64{last} - first + 1 - size) / 2);
   };
-  move(middle(screen.left(), screen.right(), outer.width()),
-       middle(screen.top(), screen.bottom(), outer.height()));
+  move(QPoint(middle(screen.left(), screen.right(), outer.width()),
+              middle(screen.top(), screen.bottom(), outer.height())) +
+       UncountedFrame());
 }
 
 void Form2::KeepOnScreen() {
   const QRect area = screen()->availableGeometry();
   const QSize outer = size().grownBy(frame_taken_off_);
+  const QPoint at = pos() - UncountedFrame();
   // Where the window is larger than the area, its top-left corner goes to
   // the area's, so that the title bar stays in reach.
   const auto kept = [](int at, int first, int last, int size) {
     return WidgetPlace(std::max<qint64>(first, std::min<qint64>(at, qint64{last} + 1 - size)));
   };
-  const QPoint place(kept(x(), area.left(), area.right(), outer.width()),
-                     kept(y(), area.top(), area.bottom(), outer.height()));
-  if (place != pos()) move(place);
+  const QPoint place(kept(at.x(), area.left(), area.right(), outer.width()),
+                     kept(at.y(), area.top(), area.bottom(), outer.height()));
+  if (place != at) move(place + UncountedFrame());
 }
 
-QMargins Form2::FrameMargins() const {
-  if (!windowHandle()) return QMargins();
-  // An absurd scale factor (zero, not a number) gives absurd margins, down to
-  // the least int; kept within what a widget's size can be, adding them to a
-  // size cannot overflow.
-  const QMargins frame = windowHandle()->frameMargins();
+namespace {
+
+// An absurd scale factor (zero, not a number) gives absurd margins, down to
+// the least int; kept within what a widget's size can be, adding them to a
+// size cannot overflow.
+QMargins SaneMargins(const QMargins& frame) {
   const auto sane = [](int margin) { return std::clamp(margin, 0, QWIDGETSIZE_MAX); };
   return QMargins(sane(frame.left()), sane(frame.top()), sane(frame.right()),
                   sane(frame.bottom()));
+}
+
+}  // namespace
+
+QMargins Form2::FrameMargins() const {
+  if (const std::optional<QMargins> system = SystemFrameMargins(*this)) return *system;
+  if (!windowHandle()) return QMargins();
+  return SaneMargins(windowHandle()->frameMargins());
+}
+
+QPoint Form2::UncountedFrame() const {
+  if (!windowHandle()) return QPoint();
+  const QMargins qt = SaneMargins(windowHandle()->frameMargins());
+  return QPoint(frame_taken_off_.left() - qt.left(), frame_taken_off_.top() - qt.top());
 }
 
 void Form2::SetOuterSizeTwips(int width, int height) {

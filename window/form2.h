@@ -134,6 +134,10 @@ class Form2 : public QWidget {
   // The frame the window system puts round the window; none before it is
   // shown, and none on a platform without frames.
   QMargins FrameMargins() const;
+  // How far the outer rectangle's top-left corner lies above and left of the
+  // frame that Qt counts, which move() and pos() place: where the system
+  // counts a wider frame than Qt does (Windows), by the difference.
+  QPoint UncountedFrame() const;
   // Keeps the outer size when the frame turns out other than it was taken
   // to be (a window manager frames the window only after it is shown).
   void KeepOuterSize();

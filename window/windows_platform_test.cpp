@@ -1,10 +1,11 @@
-// On Windows the window's file dialogs are the system's own. This test drives
+// The window on Qt's Windows platform, which the offscreen platform of the
+// other tests stands in for: its outer size and place as Windows counts
+// them, and its file dialogs, which are the system's own. The test drives
 // them as a user would, through their controls' window messages: the
 // one-click conversion of the reduced view through the open and the save
 // dialog, with the one filter entry each, no question before a file is
 // replaced, no extension added to the name typed, the full path taken, and
-// cancel read as a failure. It runs on the Windows platform, for the
-// offscreen one has no system dialogs.
+// cancel read as a failure.
 
 #include <windows.h>
 
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -148,23 +150,49 @@ QString Full(const fs::path& path) { return QFileInfo(Q(path)).absoluteFilePath(
 
 }  // namespace
 
-class NativeDialogsTest : public QObject {
+class WindowsPlatformTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void OuterSizeIsTheWholeWindow();
   void OneClickConversion_data();
   void OneClickConversion();
   void CancelIsAFailure();
 };
 
-void NativeDialogsTest::OneClickConversion_data() {
+// The outer size is the window's whole rectangle, borders and title bar
+// included, as Windows gives it.
+QRect OuterRect(const Form2& form) {
+  RECT outer{};
+  ::GetWindowRect(reinterpret_cast<HWND>(form.winId()), &outer);
+  return QRect(QPoint(outer.left, outer.top), QPoint(outer.right - 1, outer.bottom - 1));
+}
+
+void WindowsPlatformTest::OuterSizeIsTheWholeWindow() {
+  Form2 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  const QRect reduced = OuterRect(form);
+  QCOMPARE(reduced.size(), QSize(121, 225));  // 1815 x 3375 twips
+  const QRect screen = form.screen()->availableGeometry();
+  QVERIFY(qAbs(reduced.center().x() - screen.center().x()) <= 1);  // centred
+  QVERIFY(qAbs(reduced.center().y() - screen.center().y()) <= 1);
+
+  form.Command7->click();  // Expand
+  QTRY_COMPARE(OuterRect(form).size(), QSize(639, 630));  // 9585 x 9450 twips
+  QCOMPARE(OuterRect(form).topLeft(), reduced.topLeft());
+  form.Command6->click();  // Reduce
+  QTRY_COMPARE(OuterRect(form), reduced);
+}
+
+void WindowsPlatformTest::OneClickConversion_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<bool>("exists");
   QTest::newRow("a file that is there already") << "track.md" << true;
   QTest::newRow("a name without extension") << "converted" << false;
 }
 
-void NativeDialogsTest::OneClickConversion() {
+void WindowsPlatformTest::OneClickConversion() {
   QFETCH(QString, name);
   QFETCH(bool, exists);
   TempFolder folder;
@@ -197,7 +225,7 @@ void NativeDialogsTest::OneClickConversion() {
   QVERIFY(!form.Label5->isHidden());  // "Saved!"
 }
 
-void NativeDialogsTest::CancelIsAFailure() {
+void WindowsPlatformTest::CancelIsAFailure() {
   Form2 form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -210,5 +238,5 @@ void NativeDialogsTest::CancelIsAFailure() {
   QCOMPARE(form.CommonDialog1->FileName, name);
 }
 
-QTEST_MAIN(NativeDialogsTest)
-#include "native_dialogs_test.moc"
+QTEST_MAIN(WindowsPlatformTest)
+#include "windows_platform_test.moc"

@@ -1,0 +1,40 @@
+#include "window/system_frame.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+namespace md2conv {
+
+std::optional<QMargins> SystemFrameMargins(const QWidget& window) {
+#ifdef _WIN32
+  // Only the Windows platform's windows are the system's own windows.
+  const QWindow* handle = window.windowHandle();
+  if (QGuiApplication::platformName() != QLatin1String("windows") || !handle ||
+      !handle->handle()) {
+    return std::nullopt;
+  }
+  const HWND native = reinterpret_cast<HWND>(handle->winId());
+  RECT outer{};
+  RECT client{};
+  POINT origin{0, 0};
+  if (!::GetWindowRect(native, &outer) || !::GetClientRect(native, &client) ||
+      !::ClientToScreen(native, &origin)) {
+    return std::nullopt;
+  }
+  const qreal scale = handle->devicePixelRatio();
+  const auto pixels = [scale](LONG native_pixels) { return qRound(native_pixels / scale); };
+  return QMargins(pixels(origin.x - outer.left), pixels(origin.y - outer.top),
+                  pixels(outer.right - (origin.x + client.right)),
+                  pixels(outer.bottom - (origin.y + client.bottom)));
+#else
+  (void)window;
+  return std::nullopt;
+#endif
+}
+
+}  // namespace md2conv
