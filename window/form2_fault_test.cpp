@@ -123,8 +123,10 @@ class Form2FaultTest : public QObject {
   void LoadFaults();
   void SaveFaults_data();
   void SaveFaults();
+#ifndef _WIN32  // owners, permission bits and extended attributes are POSIX
   void SaveKeepsWhatIsSetOnTheFile_data();
   void SaveKeepsWhatIsSetOnTheFile();
+#endif
 };
 
 void Form2FaultTest::LoadFaults_data() {
@@ -286,6 +288,7 @@ void Form2FaultTest::SaveFaults() {
   CheckStillUsable(window, folder.path(), /*expanded=*/true);
 }
 
+#ifndef _WIN32
 void Form2FaultTest::SaveKeepsWhatIsSetOnTheFile_data() {
   QTest::addColumn<bool>("read_only_folder");
   QTest::newRow("another user's file, saved by root") << false;
@@ -336,6 +339,7 @@ void Form2FaultTest::SaveKeepsWhatIsSetOnTheFile() {
   QCOMPARE(std::string(value, size > 0 ? static_cast<std::size_t>(size) : 0), comment);
   QCOMPARE(folder.Entries(), std::vector<std::string>{"track.md"});
 }
+#endif  // _WIN32
 
 QTEST_MAIN(Form2FaultTest)
 #include "form2_fault_test.moc"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the Windows installer under Wine as a user would, silently: checks the
-# installed files, the Start menu entry and the entry among the installed
-# apps, converts a file with the installed md2conv-cli.exe, uninstalls
+# installed files, the Start menu entry, the entry among the installed apps
+# and "Open with" for .md2 files, converts a file with the installed md2conv-cli.exe, uninstalls
 # silently and checks that nothing of it is left. Run by CTest, with a Wine
 # prefix of its own made afresh in SCRATCH.
 # Usage: check_installer.sh WINE-RUN WINE INSTALLER FIXTURE.md2 EXPECTED.md SCRATCH
@@ -43,6 +43,18 @@ entry=$(run reg query "$uninstall_key" 2>/dev/null | tr -d '\r') || true
 echo "$entry" | grep -q 'DisplayName.*md2conv' || fail "no entry among the installed apps: $entry"
 echo "$entry" | grep -q 'UninstallString.*Uninstall.exe' || fail "the entry has no uninstaller: $entry"
 
+# "Open with" for .md2 files: the file type that .md2 lists opens the file
+# with the installed window.
+open_with='"C:\Program Files\md2conv\md2conv.exe" "%1"'
+classes='HKLM\Software\Classes'
+run reg query "$classes\.md2\OpenWithProgids" 2>/dev/null | grep -q 'md2conv\.md2' ||
+  fail ".md2 files do not list the file type md2conv.md2 to open with"
+for key in "$classes\md2conv.md2\shell\open\command" \
+           "$classes\Applications\md2conv.exe\shell\open\command"; do
+  command=$(run reg query "$key" /ve 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p')
+  [ "$command" = "$open_with" ] || fail "$key is \"$command\", not $open_with"
+done
+
 cp "$fixture" "$scratch/track.md2"
 run "$folder/md2conv-cli.exe" "$scratch/track.md2" || fail "the installed md2conv-cli.exe failed"
 cmp "$scratch/track.md" "$expected" || fail "the installed md2conv-cli.exe wrote other bytes"
@@ -53,7 +65,8 @@ run "$folder/Uninstall.exe" /S
 settle
 contents >"$scratch/after.txt"
 diff "$scratch/before.txt" "$scratch/after.txt" >"$scratch/left.txt" || fail "left behind: $(cat "$scratch/left.txt")"
-for key in "$uninstall_key" 'HKLM\Software\md2conv' 'HKCU\Software\md2conv'; do
+for key in "$uninstall_key" 'HKLM\Software\md2conv' 'HKCU\Software\md2conv' \
+           "$classes\md2conv.md2" "$classes\Applications\md2conv.exe" "$classes\.md2"; do
   if run reg query "$key" >/dev/null 2>&1; then fail "left in the registry: $key"; fi
 done
 settle
