@@ -524,7 +524,9 @@ QMargins Form2::FrameMargins() const {
 }
 
 QPoint Form2::UncountedFrame() const {
-  if (!windowHandle()) return QPoint();
+  // Only where the system counts the frame itself; elsewhere Qt's frame is
+  // the outer one.
+  if (!windowHandle() || !SystemFrameMargins(*this)) return QPoint();
   const QMargins qt = SaneMargins(windowHandle()->frameMargins());
   return QPoint(frame_taken_off_.left() - qt.left(), frame_taken_off_.top() - qt.top());
 }

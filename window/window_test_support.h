@@ -21,7 +21,15 @@
 
 namespace md2conv::testing {
 
-inline QString Q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+// A path as Qt writes it: with "/" between the names also on Windows, where
+// the dialogs and the window give file names so.
+inline QString Q(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return QString::fromStdU16String(path.generic_u16string());
+#else
+  return QString::fromStdString(path.string());
+#endif
+}
 
 inline RowList RowsOfFile(const std::filesystem::path& path) {
   RowList rows;

@@ -11,6 +11,7 @@
 
 #include <dlgs.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -180,9 +181,12 @@ void WindowsPlatformTest::OuterSizeIsTheWholeWindow() {
 
   form.Command7->click();  // Expand
   QTRY_COMPARE(OuterRect(form).size(), QSize(639, 630));  // 9585 x 9450 twips
-  QCOMPARE(OuterRect(form).topLeft(), reduced.topLeft());
-  form.Command6->click();  // Reduce
-  QTRY_COMPARE(OuterRect(form), reduced);
+  // The top-left corner stays, as far as the screen lets the window fit.
+  const QPoint kept(std::min(reduced.left(), screen.right() + 1 - 639),
+                    std::min(reduced.top(), screen.bottom() + 1 - 630));
+  QCOMPARE(OuterRect(form).topLeft(), kept);
+  form.Command6->click();  // Reduce, where the window now stands
+  QTRY_COMPARE(OuterRect(form), QRect(kept, reduced.size()));
 }
 
 void WindowsPlatformTest::OneClickConversion_data() {
