@@ -1,6 +1,6 @@
 // The window on Qt's Windows platform, which the offscreen platform of the
-// other tests stands in for: its outer size and place as Windows counts
-// them, and its file dialogs, which are the system's own. The test drives
+// other tests stands in for: its style, its outer size and place as Windows
+// counts them, and its file dialogs, which are the system's own. The test drives
 // them as a user would, through their controls' window messages: the
 // one-click conversion of the reduced view through the open and the save
 // dialog, with the one filter entry each, no question before a file is
@@ -16,11 +16,13 @@
 #include <functional>
 #include <string>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QtTest>
 
@@ -155,11 +157,17 @@ class WindowsPlatformTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void UsesTheWindowsStyle();
   void OuterSizeIsTheWholeWindow();
   void OneClickConversion_data();
   void OneClickConversion();
   void CancelIsAFailure();
 };
+
+// The style of Windows, which the static Qt links in for the window too.
+void WindowsPlatformTest::UsesTheWindowsStyle() {
+  QCOMPARE(QApplication::style()->name(), QString("windowsvista"));
+}
 
 // The outer size is the window's whole rectangle, borders and title bar
 // included, as Windows gives it.
