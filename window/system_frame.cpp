@@ -26,7 +26,9 @@ std::optional<QMargins> SystemFrameMargins(const QWidget& window) {
       !::ClientToScreen(native, &origin)) {
     return std::nullopt;
   }
-  const qreal scale = handle->devicePixelRatio();
+  // Native pixels to Qt's; a scale factor that makes no sense counts as 1.
+  const qreal ratio = handle->devicePixelRatio();
+  const qreal scale = ratio > 0 && ratio < 1000 ? ratio : 1;
   const auto pixels = [scale](LONG native_pixels) { return qRound(native_pixels / scale); };
   return QMargins(pixels(origin.x - outer.left), pixels(origin.y - outer.top),
                   pixels(outer.right - (origin.x + client.right)),
