@@ -25,7 +25,7 @@ if [ -f build-windows/CMakeCache.txt ] &&
 fi
 cmake -S . -B build-windows -G Ninja --toolchain "$toolchain" \
   "-DQT_CHAINLOAD_TOOLCHAIN_FILE=$PWD/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DMD2CONV_WERROR=ON
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMD2CONV_WERROR=ON
 cmake --build build-windows --parallel "$jobs"
 
 # The installer and the zip, from the install rules; the programs in them
