@@ -10,14 +10,15 @@ namespace {
 
 const QString kUsage = QStringLiteral("Usage: md2conv [FILE]\n");
 
-const QString kHelp = kUsage + QStringLiteral(
-    "Opens the window that converts Gp3 2000 magic data (*.md2) to Gp3 1.13\n"
-    "magic data (*.md). With FILE, loads it as if it had been chosen in the\n"
-    "open dialog: in the reduced view it is converted at once and the save\n"
-    "dialog asks where to save it.\n"
-    "\n"
-    "  -h, --help     print this help and exit\n"
-    "  -v, --version  print the version and exit\n");
+const QString kHelp =
+    kUsage + QStringLiteral(
+                 "Opens the window that converts Gp3 2000 magic data (*.md2) to Gp3 1.13\n"
+                 "magic data (*.md). With FILE, loads it as if it had been chosen in the\n"
+                 "open dialog: in the reduced view it is converted at once and the save\n"
+                 "dialog asks where to save it.\n"
+                 "\n"
+                 "  -h, --help     print this help and exit\n"
+                 "  -v, --version  print the version and exit\n");
 
 CommandLine UsageError(const QString& reason) {
   return {CommandLine::Action::kUsageError, QString(),

@@ -27,17 +27,23 @@ void CommandLineTest::Parses_data() {
   const auto open = CommandLine::Action::kOpenWindow;
   const auto print = CommandLine::Action::kPrint;
   const auto misuse = CommandLine::Action::kUsageError;
-  QTest::newRow("nothing") << QStringList{} << open << "" << "";
-  QTest::newRow("a file") << QStringList{"gp3/track.md2"} << open << "gp3/track.md2" << "";
-  QTest::newRow("a file with blanks") << QStringList{"/home/me/gp3 2000/my track.md2"} << open
-                                      << "/home/me/gp3 2000/my track.md2" << "";
-  QTest::newRow("a file after --") << QStringList{"--", "-x.md2"} << open << "-x.md2" << "";
-  QTest::newRow("--help") << QStringList{"--help"} << print << "" << "Usage: md2conv [FILE]";
+  QTest::newRow("nothing") << QStringList{} << open << ""
+                           << "";
+  QTest::newRow("a file") << QStringList{"gp3/track.md2"} << open << "gp3/track.md2"
+                          << "";
+  QTest::newRow("a file with blanks")
+      << QStringList{"/home/me/gp3 2000/my track.md2"} << open << "/home/me/gp3 2000/my track.md2"
+      << "";
+  QTest::newRow("a file after --") << QStringList{"--", "-x.md2"} << open << "-x.md2"
+                                   << "";
+  QTest::newRow("--help") << QStringList{"--help"} << print << ""
+                          << "Usage: md2conv [FILE]";
   QTest::newRow("-h with a file") << QStringList{"track.md2", "-h"} << print << ""
                                   << "Usage: md2conv [FILE]";
   QTest::newRow("--version") << QStringList{"--version"} << print << ""
                              << "md2conv " MD2CONV_VERSION;
-  QTest::newRow("-v") << QStringList{"-v"} << print << "" << "md2conv " MD2CONV_VERSION;
+  QTest::newRow("-v") << QStringList{"-v"} << print << ""
+                      << "md2conv " MD2CONV_VERSION;
   QTest::newRow("two files") << QStringList{"a.md2", "b.md2"} << misuse << ""
                              << "md2conv: one FILE at most";
   QTest::newRow("an unknown option") << QStringList{"--bad", "a.md2"} << misuse << ""

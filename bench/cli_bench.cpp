@@ -31,23 +31,33 @@ void CliVsDurableCopy(benchmark::State& state) {
   const fs::path& md2 = LargestMd2();
   const auto cli = CliConverting(md2, WorkFolder() / "cli.md");
   const auto copy = DurableCopy(md2, WorkFolder() / "durable-copy.md2");
-  RunPaired(state, [&] { RunSeconds(cli); }, [&] { RunSeconds(copy); });
+  RunPaired(
+      state, [&] { RunSeconds(cli); }, [&] { RunSeconds(copy); });
 }
-BENCHMARK(CliVsDurableCopy)->Name("cli-vs-durable-copy")->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CliVsDurableCopy)
+    ->Name("cli-vs-durable-copy")
+    ->Iterations(60)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void CliVsCp(benchmark::State& state) {
   const fs::path& md2 = LargestMd2();
   const auto cli = CliConverting(md2, WorkFolder() / "cli.md");
   const std::vector<std::string> cp = {"cp", md2.string(), (WorkFolder() / "cp.md2").string()};
-  RunPaired(state, [&] { RunSeconds(cli); }, [&] { RunSeconds(cp); });
+  RunPaired(
+      state, [&] { RunSeconds(cli); }, [&] { RunSeconds(cp); });
 }
-BENCHMARK(CliVsCp)->Name("cli-vs-cp")->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CliVsCp)
+    ->Name("cli-vs-cp")
+    ->Iterations(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void CliMemory(benchmark::State& state) {
   const auto largest = CliConverting(LargestMd2(), WorkFolder() / "largest.md");
   const auto fixture = CliConverting(FixtureMd2(), WorkFolder() / "fixture.md");
-  RunPairedMemory(state, [&] { return PeakMemoryKib(largest); },
-                  [&] { return PeakMemoryKib(fixture); });
+  RunPairedMemory(
+      state, [&] { return PeakMemoryKib(largest); }, [&] { return PeakMemoryKib(fixture); });
 }
 BENCHMARK(CliMemory)->Name("cli-memory")->Iterations(9);
 
@@ -55,8 +65,8 @@ BENCHMARK(CliMemory)->Name("cli-memory")->Iterations(9);
 void CliMemoryLongLines(benchmark::State& state) {
   const auto long_lines = CliConverting(LongLinesMd2(), WorkFolder() / "long-lines.md");
   const auto fixture = CliConverting(FixtureMd2(), WorkFolder() / "fixture.md");
-  RunPairedMemory(state, [&] { return PeakMemoryKib(long_lines); },
-                  [&] { return PeakMemoryKib(fixture); });
+  RunPairedMemory(
+      state, [&] { return PeakMemoryKib(long_lines); }, [&] { return PeakMemoryKib(fixture); });
   std::error_code ignored;
   fs::remove(WorkFolder() / "long-lines.md", ignored);
 }
@@ -70,7 +80,14 @@ void Cli(benchmark::State& state) {
   peak_kib = PeakMemoryKib(cli);
   state.counters["peak_MiB"] = static_cast<double>(peak_kib) / 1024;
 }
-BENCHMARK(Cli)->Name("cli")->ArgName("rows")->Arg(kFixtureRows)->Arg(kLargestRows)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Cli)
+    ->Name("cli")
+    ->ArgName("rows")
+    ->Arg(kFixtureRows)
+    ->Arg(kLargestRows)
+    ->Iterations(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The floor of any md2conv-cli run against cp. Not a target; it shows how
 // much of cli-vs-cp is start-up and the safe write rather than conversion.
@@ -78,9 +95,14 @@ void FileApiCopyVsCp(benchmark::State& state) {
   const fs::path& md2 = LargestMd2();
   const auto copy = DurableCopy(md2, WorkFolder() / "api-copy.md2");
   const std::vector<std::string> cp = {"cp", md2.string(), (WorkFolder() / "cp.md2").string()};
-  RunPaired(state, [&] { RunSeconds(copy); }, [&] { RunSeconds(cp); });
+  RunPaired(
+      state, [&] { RunSeconds(copy); }, [&] { RunSeconds(cp); });
 }
-BENCHMARK(FileApiCopyVsCp)->Name("file-api-copy-vs-cp")->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FileApiCopyVsCp)
+    ->Name("file-api-copy-vs-cp")
+    ->Iterations(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace md2conv::bench

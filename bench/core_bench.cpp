@@ -47,10 +47,14 @@ void CoreVsCopy(benchmark::State& state) {
   const fs::path copy = WorkFolder() / "copy.md2";
   RowList md2_rows;
   RowList md_rows;
-  RunPaired(state, [&] { ReadConvertWrite(md2, md, md2_rows, md_rows); },
-            [&] { CopyBytes(md2, copy); });
+  RunPaired(
+      state, [&] { ReadConvertWrite(md2, md, md2_rows, md_rows); }, [&] { CopyBytes(md2, copy); });
 }
-BENCHMARK(CoreVsCopy)->Name("core-vs-copy")->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CoreVsCopy)
+    ->Name("core-vs-copy")
+    ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void Core(benchmark::State& state) {
   const fs::path md2 = Md2WithRows(static_cast<int>(state.range(0)));
@@ -59,7 +63,12 @@ void Core(benchmark::State& state) {
   RowList md_rows;
   for (auto _ : state) ReadConvertWrite(md2, md, md2_rows, md_rows);
 }
-BENCHMARK(Core)->Name("core")->ArgName("rows")->Arg(kFixtureRows)->Arg(kLargestRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Core)
+    ->Name("core")
+    ->ArgName("rows")
+    ->Arg(kFixtureRows)
+    ->Arg(kLargestRows)
+    ->Unit(benchmark::kMicrosecond);
 
 // The same with new lists each time, as one md2conv-cli run has: every page
 // of them is fresh memory.
@@ -72,14 +81,24 @@ void CoreNewLists(benchmark::State& state) {
     ReadConvertWrite(md2, md, md2_rows, md_rows);
   }
 }
-BENCHMARK(CoreNewLists)->Name("core-new-lists")->ArgName("rows")->Arg(kFixtureRows)->Arg(kLargestRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CoreNewLists)
+    ->Name("core-new-lists")
+    ->ArgName("rows")
+    ->Arg(kFixtureRows)
+    ->Arg(kLargestRows)
+    ->Unit(benchmark::kMicrosecond);
 
 void Copy(benchmark::State& state) {
   const fs::path md2 = Md2WithRows(static_cast<int>(state.range(0)));
   const fs::path copy = WorkFolder() / "copy-rows.md2";
   for (auto _ : state) CopyBytes(md2, copy);
 }
-BENCHMARK(Copy)->Name("copy")->ArgName("rows")->Arg(kFixtureRows)->Arg(kLargestRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Copy)
+    ->Name("copy")
+    ->ArgName("rows")
+    ->Arg(kFixtureRows)
+    ->Arg(kLargestRows)
+    ->Unit(benchmark::kMicrosecond);
 
 // The three steps one by one on the largest file, to show where the time goes.
 void ReadOnly(benchmark::State& state) {
@@ -116,7 +135,12 @@ void CoreStream(benchmark::State& state) {
   const fs::path md = WorkFolder() / "core-stream.md";
   for (auto _ : state) Check(ConvertMd2FileToMdFile(md2, md, u'.'));
 }
-BENCHMARK(CoreStream)->Name("core-stream")->ArgName("rows")->Arg(kFixtureRows)->Arg(kLargestRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CoreStream)
+    ->Name("core-stream")
+    ->ArgName("rows")
+    ->Arg(kFixtureRows)
+    ->Arg(kLargestRows)
+    ->Unit(benchmark::kMicrosecond);
 
 // Its work alone on the largest file's bytes, taken in the reader's chunks:
 // what it adds to the copy.

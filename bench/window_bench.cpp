@@ -75,17 +75,26 @@ void WindowLoadVsCore(benchmark::State& state) {
   ExpandedWindow window(LargestMd2());
   RowList md2;
   RowList md;
-  RunPaired(state, [&] { window.LoadAndConvert(); },
-            [&] { ReadAndConvert(LargestMd2(), md2, md); });
+  RunPaired(
+      state, [&] { window.LoadAndConvert(); }, [&] { ReadAndConvert(LargestMd2(), md2, md); });
 }
-BENCHMARK(WindowLoadVsCore)->Name("window-load-vs-core")->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowLoadVsCore)
+    ->Name("window-load-vs-core")
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void WindowLoad(benchmark::State& state) {
   const fs::path md2 = Md2WithRows(static_cast<int>(state.range(0)));
   ExpandedWindow window(md2);
   for (auto _ : state) window.LoadAndConvert();
 }
-BENCHMARK(WindowLoad)->Name("window-load")->ArgName("rows")->Arg(kFixtureRows)->Arg(kLargestRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowLoad)
+    ->Name("window-load")
+    ->ArgName("rows")
+    ->Arg(kFixtureRows)
+    ->Arg(kLargestRows)
+    ->Unit(benchmark::kMillisecond);
 
 std::vector<std::string> Child(std::vector<std::string> args) {
   args.insert(args.begin(), MD2CONV_WINDOW_CHILD_PROGRAM);
@@ -95,15 +104,20 @@ std::vector<std::string> Child(std::vector<std::string> args) {
 void WindowStartVsEmpty(benchmark::State& state) {
   const auto form = Child({"start-form2"});
   const auto empty = Child({"start-empty"});
-  RunPaired(state, [&] { RunSeconds(form); }, [&] { RunSeconds(empty); });
+  RunPaired(
+      state, [&] { RunSeconds(form); }, [&] { RunSeconds(empty); });
 }
-BENCHMARK(WindowStartVsEmpty)->Name("window-start-vs-empty")->Iterations(25)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowStartVsEmpty)
+    ->Name("window-start-vs-empty")
+    ->Iterations(25)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void WindowMemory(benchmark::State& state) {
   const auto loaded = Child({"loaded", LargestMd2().string()});
   const auto idle = Child({"idle"});
-  RunPairedMemory(state, [&] { return PeakMemoryKib(loaded); },
-                  [&] { return PeakMemoryKib(idle); });
+  RunPairedMemory(
+      state, [&] { return PeakMemoryKib(loaded); }, [&] { return PeakMemoryKib(idle); });
 }
 BENCHMARK(WindowMemory)->Name("window-memory")->Iterations(7);
 
@@ -113,7 +127,13 @@ void WindowMemoryRows(benchmark::State& state) {
   for (auto _ : state) peak_kib = PeakMemoryKib(loaded);
   state.counters["peak_MiB"] = static_cast<double>(peak_kib) / 1024;
 }
-BENCHMARK(WindowMemoryRows)->Name("window-memory-loaded")->ArgName("rows")->Arg(kFixtureRows)->Arg(kLargestRows)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowMemoryRows)
+    ->Name("window-memory-loaded")
+    ->ArgName("rows")
+    ->Arg(kFixtureRows)
+    ->Arg(kLargestRows)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace md2conv::bench

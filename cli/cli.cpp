@@ -1,8 +1,8 @@
 #include "cli/cli.h"
 
 #include <exception>
-#include <new>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -81,8 +81,7 @@ std::optional<char16_t> SingleCharacter(std::string_view text) {
   } else if (text.size() == 2 && (byte(0) & 0xE0) == 0xC0 && continuation(1)) {
     c = (char32_t{byte(0)} & 0x1F) << 6 | (char32_t{byte(1)} & 0x3F);
     if (c < 0x80) return std::nullopt;
-  } else if (text.size() == 3 && (byte(0) & 0xF0) == 0xE0 && continuation(1) &&
-             continuation(2)) {
+  } else if (text.size() == 3 && (byte(0) & 0xF0) == 0xE0 && continuation(1) && continuation(2)) {
     c = (char32_t{byte(0)} & 0x0F) << 12 | (char32_t{byte(1)} & 0x3F) << 6 |
         (char32_t{byte(2)} & 0x3F);
     if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
@@ -100,8 +99,7 @@ bool UsableSeparator(char16_t c) {
 
 // Reads `args` into `options`. Gives the reason when the usage is wrong.
 // Options may stand before or after the inputs; "--" ends the options.
-std::optional<std::string> ParseArguments(const std::vector<std::string>& args,
-                                          Options& options) {
+std::optional<std::string> ParseArguments(const std::vector<std::string>& args, Options& options) {
   bool only_inputs = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -199,10 +197,11 @@ std::string Printable(std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char lead = byte(i);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
-                               : lead >= 0xE0 && lead < 0xF0                 ? 3
-                               : lead >= 0xF0 && lead < 0xF5                 ? 4
-                                                                             : 0;
+    const std::size_t length = lead < 0x80                   ? 1
+                               : lead >= 0xC2 && lead < 0xE0 ? 2
+                               : lead >= 0xE0 && lead < 0xF0 ? 3
+                               : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                             : 0;
     bool whole = length > 0 && i + length <= text.size();
     for (std::size_t k = 1; whole && k < length; ++k) whole = (byte(i + k) & 0xC0) == 0x80;
     // No overlong forms, UTF-16 halves or values past U+10FFFF.
@@ -243,8 +242,7 @@ Status ConvertOne(const std::string& input, const std::optional<std::string>& ou
                   char16_t decimal_separator) {
   const bool from_standard_input = input == kStandardStream;
   const fs::path input_path = PathOf(input);
-  const bool to_standard_output =
-      output ? *output == kStandardStream : from_standard_input;
+  const bool to_standard_output = output ? *output == kStandardStream : from_standard_input;
   const fs::path output_path = output ? PathOf(*output) : MdPathFor(input_path);
   const InputFile from = from_standard_input
                              ? InputFile(OpenFile{kStandardInput, std::string(kStandardInputName)})
@@ -254,9 +252,8 @@ Status ConvertOne(const std::string& input, const std::optional<std::string>& ou
   if (input.empty()) return Status::Error("the file name is empty").WithFile(InputNameOf(input));
   // Standard input may be the output file too (`-o f - < f`): the same file
   // by its device and number.
-  if (!to_standard_output &&
-      (from_standard_input ? IsOpenFile(kStandardInput, output_path)
-                           : SameFile(input_path, output_path))) {
+  if (!to_standard_output && (from_standard_input ? IsOpenFile(kStandardInput, output_path)
+                                                  : SameFile(input_path, output_path))) {
     return Status::Error("the output \"" + PathText(output_path) +
                          "\" is this file itself; nothing was written")
         .WithFile(input_name);
@@ -286,9 +283,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& err) {
     return options.decimal_separator ? *options.decimal_separator : SystemDecimalSeparator();
   };
   if (options.help || options.version) {
-    const Status shown = WriteStandardOutput(
-        options.help ? HelpText(decimal_separator())
-                     : std::string(kProgram) + ' ' + MD2CONV_VERSION + '\n');
+    const Status shown =
+        WriteStandardOutput(options.help ? HelpText(decimal_separator())
+                                         : std::string(kProgram) + ' ' + MD2CONV_VERSION + '\n');
     if (shown.ok()) return kExitConverted;
     report(shown);
     return kExitFailed;

@@ -19,10 +19,9 @@ TEST(CodePage, MapsTheWindows1252Characters) {
     char16_t character;
   };
   const Case cases[] = {
-      {0x41, u'A'},      {0x80, u'\u20AC'}, {0x81, u'\u0081'}, {0x8A, u'\u0160'},
-      {0x8D, u'\u008D'}, {0x8F, u'\u008F'}, {0x90, u'\u0090'}, {0x96, u'\u2013'},
-      {0x9D, u'\u009D'}, {0x9F, u'\u0178'}, {0xA0, u'\u00A0'}, {0xE9, u'\u00E9'},
-      {0xFF, u'\u00FF'},
+      {0x41, u'A'},      {0x80, u'\u20AC'}, {0x81, u'\u0081'}, {0x8A, u'\u0160'}, {0x8D, u'\u008D'},
+      {0x8F, u'\u008F'}, {0x90, u'\u0090'}, {0x96, u'\u2013'}, {0x9D, u'\u009D'}, {0x9F, u'\u0178'},
+      {0xA0, u'\u00A0'}, {0xE9, u'\u00E9'}, {0xFF, u'\u00FF'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.byte));

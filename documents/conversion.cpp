@@ -66,12 +66,24 @@ constexpr std::array<Entry, kTableRows> kTable = {
     /* 25 */ Copied(51),
     /* 26 */ Copied(52),
     /* 27 */ Copied(53),
-    /* 28 */ Factor(54, u"      ; ?? cc power factor ace", u"     ; ?? cc power factor ace", "power factor ace"),
-    /* 29 */ Factor(55, u"      ; ?? cc grip factor ace", u"     ; ?? cc grip factor ace", "grip factor ace"),
-    /* 30 */ Factor(58, u"      ; ?? cc power factor semi-pro", u"     ; ?? cc power factor semi-pro", "power factor semi-pro"),
-    /* 31 */ Factor(59, u"      ; ?? cc grip factor semi-pro", u"     ; ?? cc grip factor semi-pro", "grip factor semi-pro"),
-    /* 32 */ Factor(62, u"      ; ?? cc power factor rookie", u"     ; ?? cc power factor rookie", "power factor rookie"),
-    /* 33 */ Factor(63, u"      ; ?? cc grip factor rookie", u"     ; ?? cc grip factor rookie", "grip factor rookie"),
+    /* 28 */
+    Factor(54, u"      ; ?? cc power factor ace", u"     ; ?? cc power factor ace",
+           "power factor ace"),
+    /* 29 */
+    Factor(55, u"      ; ?? cc grip factor ace", u"     ; ?? cc grip factor ace",
+           "grip factor ace"),
+    /* 30 */
+    Factor(58, u"      ; ?? cc power factor semi-pro", u"     ; ?? cc power factor semi-pro",
+           "power factor semi-pro"),
+    /* 31 */
+    Factor(59, u"      ; ?? cc grip factor semi-pro", u"     ; ?? cc grip factor semi-pro",
+           "grip factor semi-pro"),
+    /* 32 */
+    Factor(62, u"      ; ?? cc power factor rookie", u"     ; ?? cc power factor rookie",
+           "power factor rookie"),
+    /* 33 */
+    Factor(63, u"      ; ?? cc grip factor rookie", u"     ; ?? cc grip factor rookie",
+           "grip factor rookie"),
     /* 34 */ Copied(64),
     /* 35 */ Copied(65),
     /* 36 */ Copied(66),
@@ -146,9 +158,9 @@ Status BuildRow(const Entry& entry, const RowList& md2, char16_t separator, std:
   const std::u16string_view field = source->substr(0, static_cast<std::size_t>(width));
   const std::optional<double> number = ReadNumber(field, separator);
   if (!number) {
-    return Status::Error(Quoted(field) + " is not a number (the value for \"" +
-                             std::string(entry.what) + "\")",
-                         entry.md2 + 1);
+    return Status::Error(
+        Quoted(field) + " is not a number (the value for \"" + std::string(entry.what) + "\")",
+        entry.md2 + 1);
   }
   if (entry.kind == Kind::kOffset) {
     row = WriteNumber(*number + kOffsetAdded, separator) + std::u16string(entry.text);

@@ -20,8 +20,8 @@ void ConversionStream::Take(std::string_view md2, std::string& md) {
   const int ended = lines_ - (in_line_ ? 1 : 0);
   std::string& out = converted_.ok() ? md : not_kept_;
   bool in_line = false;
-  const std::size_t ends = cutter_.CopyLines(
-      md2, static_cast<std::size_t>(RowList::kMaxRows - ended), out, in_line);
+  const std::size_t ends =
+      cutter_.CopyLines(md2, static_cast<std::size_t>(RowList::kMaxRows - ended), out, in_line);
   not_kept_.clear();
   lines_ = ended + static_cast<int>(ends) + (in_line ? 1 : 0);
   in_line_ = in_line;
@@ -175,8 +175,7 @@ Status ConvertMd2FileToMdFile(const InputFile& md2, const fs::path& md_path,
   return Status::Ok();
 }
 
-Status ConvertMd2FileToMdBytes(const InputFile& md2, std::string& md,
-                               char16_t decimal_separator) {
+Status ConvertMd2FileToMdBytes(const InputFile& md2, std::string& md, char16_t decimal_separator) {
   class Convert final : public ByteSink {
    public:
     explicit Convert(char16_t separator) : stream(separator) {}

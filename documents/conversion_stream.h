@@ -52,14 +52,14 @@ class ConversionStream {
 
   const char16_t separator_;
   LineCutter cutter_;
-  int lines_ = 0;            // the lines begun so far
-  bool in_line_ = false;     // the last line begun has not ended yet
-  int failed_line_ = 0;      // the line past 32,767, or 0
+  int lines_ = 0;         // the lines begun so far
+  bool in_line_ = false;  // the last line begun has not ended yet
+  int failed_line_ = 0;   // the line past 32,767, or 0
   bool table_built_ = false;
-  Status converted_;         // the table's failure, once built
-  RowList head_;             // the rows before the tail, as far as the table reads them
-  std::string head_line_;    // what the table reads of the head line being read
-  std::string not_kept_;     // the tail's bytes after a failed conversion
+  Status converted_;       // the table's failure, once built
+  RowList head_;           // the rows before the tail, as far as the table reads them
+  std::string head_line_;  // what the table reads of the head line being read
+  std::string not_kept_;   // the tail's bytes after a failed conversion
 };
 
 // Converts the MD2 file `md2` (a file by its path, or one already open such

@@ -37,7 +37,7 @@ using Strings = std::vector<std::string>;
 
 // What a conversion of a file's bytes gives: the MD bytes, or the failure.
 struct Outcome {
-  std::string md;  // empty after a failure
+  std::string md;       // empty after a failure
   std::string failure;  // Status::ToString(), or empty
   bool operator==(const Outcome&) const = default;
 };
@@ -70,8 +70,8 @@ Outcome Streamed(const std::vector<std::string_view>& pieces, char16_t separator
 
 // Rows "7" (a number for every field) with the line ends `ends` gives in
 // turn, `rows` of them, and `row` put at `position`.
-std::string Md2Bytes(int rows, std::vector<std::string_view> ends = {"\r\n"},
-                     int position = -1, std::string_view row = "") {
+std::string Md2Bytes(int rows, std::vector<std::string_view> ends = {"\r\n"}, int position = -1,
+                     std::string_view row = "") {
   std::string bytes;
   for (int i = 0; i < rows; ++i) {
     bytes += i == position ? std::string(row) : "7";
@@ -150,7 +150,8 @@ TEST(ConversionStream, EveryCutGivesTheSameBytes) {
     const Outcome expected = ThroughRows(md2, u'.');
     const std::size_t step = md2.size() > 20000 ? 997 : 1;
     for (std::size_t cut = 0; cut <= md2.size(); cut += step) {
-      ASSERT_EQ(Streamed({md2.substr(0, cut), md2.substr(cut)}, u'.'), expected) << "cut at " << cut;
+      ASSERT_EQ(Streamed({md2.substr(0, cut), md2.substr(cut)}, u'.'), expected)
+          << "cut at " << cut;
     }
     for (std::size_t size = 1; size <= 100 && md2.size() <= 20000; ++size) {
       std::vector<std::string_view> pieces;
@@ -170,10 +171,10 @@ TEST(ConversionStream, EveryCutIntoThreeAroundTheTablesEnd) {
   for (std::size_t first = from; first <= md2.size(); ++first) {
     for (std::size_t second = first; second <= md2.size(); ++second) {
       const std::string_view all = md2;
-      ASSERT_EQ(Streamed({all.substr(0, first), all.substr(first, second - first),
-                          all.substr(second)},
-                         u'.'),
-                expected)
+      ASSERT_EQ(
+          Streamed({all.substr(0, first), all.substr(first, second - first), all.substr(second)},
+                   u'.'),
+          expected)
           << "cut at " << first << " and " << second;
     }
   }
@@ -266,7 +267,8 @@ TEST(ConvertMd2FileToMdFile, FailsAsTheRowsWouldAndWritesNothing) {
   const Case cases[] = {
       {"a field that is no number", Md2Bytes(140, {"\r\n"}, 5, "x5"),
        "in.md2:6: \"x5\" is not a number (the value for \"2nd\")"},
-      {"a file too short", Md2Bytes(40), "in.md2:44: line 44 is needed, but the file has only 40 lines"},
+      {"a file too short", Md2Bytes(40),
+       "in.md2:44: line 44 is needed, but the file has only 40 lines"},
       {"32,768 lines, the 6th no number", lines, "in.md2:32768: more than 32,767 lines"},
       {"a good file", AcrossChunks(), ""},
   };

@@ -55,22 +55,23 @@ TEST(ConvertMd2ToMd, BuildsEveryTableRowFromItsSource) {
   ASSERT_TRUE(ConvertMd2ToMd(Md2Rows(96), md, u'.').ok());
   const Strings rows = Texts(md);
   ASSERT_EQ(rows.size(), 57u);
-  const Strings head = {"[gp3 magic file]", "",
-                        "153       ; fw", "154       ; rw", "155       ; 1st", "156       ; 2nd",
-                        "157       ; 3rd", "158       ; 4th", "159       ; 5th", "160       ; 6th",
-                        "36        ; row 36", "37        ; row 37", "38        ; row 38",
-                        "16384     ; unused", "16384     ; unused", "16384     ; unused",
-                        "16384     ; unused", "43        ; row 43", "16384     ; unused",
-                        "16384     ; unused"};
+  const Strings head = {"[gp3 magic file]",   "",
+                        "153       ; fw",     "154       ; rw",
+                        "155       ; 1st",    "156       ; 2nd",
+                        "157       ; 3rd",    "158       ; 4th",
+                        "159       ; 5th",    "160       ; 6th",
+                        "36        ; row 36", "37        ; row 37",
+                        "38        ; row 38", "16384     ; unused",
+                        "16384     ; unused", "16384     ; unused",
+                        "16384     ; unused", "43        ; row 43",
+                        "16384     ; unused", "16384     ; unused"};
   EXPECT_EQ(Strings(rows.begin(), rows.begin() + 20), head);
   for (int k = 20; k <= 27; ++k) EXPECT_EQ(rows[k], Texts(Md2Rows(96))[k + 26]) << k;
   // Factor fields read three characters: "54 " gives 1080, and so on.
-  const Strings factors = {"1080      ; ?? cc power factor ace",
-                           "1100      ; ?? cc grip factor ace",
-                           "1160      ; ?? cc power factor semi-pro",
-                           "1180      ; ?? cc grip factor semi-pro",
-                           "1240      ; ?? cc power factor rookie",
-                           "1260      ; ?? cc grip factor rookie"};
+  const Strings factors = {
+      "1080      ; ?? cc power factor ace",      "1100      ; ?? cc grip factor ace",
+      "1160      ; ?? cc power factor semi-pro", "1180      ; ?? cc grip factor semi-pro",
+      "1240      ; ?? cc power factor rookie",   "1260      ; ?? cc grip factor rookie"};
   EXPECT_EQ(Strings(rows.begin() + 28, rows.begin() + 34), factors);
   for (int k = 34; k <= 53; ++k) EXPECT_EQ(rows[k], Texts(Md2Rows(96))[k + 30]) << k;
   EXPECT_EQ(rows[54], "0         ;");
@@ -183,7 +184,10 @@ TEST(ConvertMd2ToMd, StopsAtAFieldThatIsNotANumber) {
       {62, u"5,0", u'.', 32, "63: \"5,0\" is not a number (the value for \"power factor rookie\")"},
       {63, u"2;0", u'.', 33, "64: \"2;0\" is not a number (the value for \"grip factor rookie\")"},
       // Control characters are shown, not sent to the terminal.
-      {7, u"\x1B" u"c", u'.', 7, "8: \"\\x1Bc\" is not a number (the value for \"4th\")"},
+      {7,
+       u"\x1B"
+       u"c",
+       u'.', 7, "8: \"\\x1Bc\" is not a number (the value for \"4th\")"},
       {8, std::u16string_view(u"\0\t", 2), u'.', 8,
        "9: \"\\x00\\x09\" is not a number (the value for \"5th\")"},
       {55, u"\u0081\u00E9\u007F", u'.', 29,
@@ -325,10 +329,10 @@ TEST(MdPathFor, ReplacesTheLastExtension) {
     const char* md2;
     const char* md;
   };
-  for (const Case& c : {Case{"track.md2", "track.md"}, Case{"gp3/my.track.md2", "gp3/my.track.md"},
-                        Case{"TRACK.MD2", "TRACK.md"}, Case{"track", "track.md"},
-                        Case{"gp3.2000/track", "gp3.2000/track.md"},
-                        Case{"track.md", "track.md"}}) {
+  for (const Case& c :
+       {Case{"track.md2", "track.md"}, Case{"gp3/my.track.md2", "gp3/my.track.md"},
+        Case{"TRACK.MD2", "TRACK.md"}, Case{"track", "track.md"},
+        Case{"gp3.2000/track", "gp3.2000/track.md"}, Case{"track.md", "track.md"}}) {
     EXPECT_EQ(MdPathFor(c.md2), std::filesystem::path(c.md)) << c.md2;
   }
 }

@@ -246,8 +246,8 @@ class RemoveOnSignal {
     ::sigfillset(&action.sa_mask);
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
       struct sigaction before {};
-      if (::sigaction(kEndingSignals[i], nullptr, &before) != 0 ||
-          before.sa_handler != SIG_DFL || (before.sa_flags & SA_SIGINFO) != 0) {
+      if (::sigaction(kEndingSignals[i], nullptr, &before) != 0 || before.sa_handler != SIG_DFL ||
+          (before.sa_flags & SA_SIGINFO) != 0) {
         continue;
       }
       if (::sigaction(kEndingSignals[i], &action, nullptr) == 0) installed_[i] = true;
@@ -328,8 +328,8 @@ Aside CreateAside(const fs::path& folder, const fs::path& path, mode_t mode) {
 
 // Gives the unnamed file `fd` the name `name`.
 int LinkUnnamed(int fd, const fs::path& name) {
-  if (::linkat(AT_FDCWD, DescriptorName(fd).c_str(), AT_FDCWD, name.c_str(),
-               AT_SYMLINK_FOLLOW) == 0) {
+  if (::linkat(AT_FDCWD, DescriptorName(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
+      0) {
     return 0;
   }
   const int error = errno;
@@ -341,8 +341,7 @@ int LinkUnnamed(int fd, const fs::path& name) {
 
 // Puts the written aside file in the place of `path`. Nothing of it is left
 // when that fails.
-int PutInPlace(const Aside& aside, const fs::path& folder, const fs::path& path,
-               bool exists) {
+int PutInPlace(const Aside& aside, const fs::path& folder, const fs::path& path, bool exists) {
   const SignalsHeld held;
   if (!aside.unnamed) return ::rename(aside.name.c_str(), path.c_str()) == 0 ? 0 : errno;
   // A new file is linked under its name at once, with no aside name at all.
@@ -457,7 +456,8 @@ FileReader::~FileReader() {
 Status FileReader::Open(const InputFile& input, std::size_t& size) {
   size = 0;
   const auto* open = std::get_if<OpenFile>(&input);
-  FileDescriptor opened(open ? -1 : ::open(std::get<fs::path>(input).c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor opened(open ? -1
+                             : ::open(std::get<fs::path>(input).c_str(), O_RDONLY | O_CLOEXEC));
   if (!open && opened.get() < 0) return SystemError("cannot open for reading", errno);
   const int fd = open ? open->descriptor : opened.get();
   struct stat info {};
@@ -494,7 +494,8 @@ Status WriteOpenFile(int descriptor, ByteSource& source) {
 }
 
 bool IsOpenFile(int descriptor, const fs::path& path) {
-  struct stat open {}, named {};
+  struct stat open {
+  }, named{};
   return ::fstat(descriptor, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }

@@ -24,7 +24,6 @@
 #include <tuple>
 #endif
 
-
 #include "documents/text_file.h"
 #include "testing/test_support.h"
 #ifndef _WIN32
@@ -76,7 +75,6 @@ std::string NoSuchFile() { return "No such file or directory"; }
 std::string NoSuchFolder() { return "No such file or directory"; }
 #endif
 
-
 TEST(FileIo, ReplacesAnExistingFile) {
   TempFolder folder;
   const fs::path target = folder / "track.md";
@@ -100,8 +98,9 @@ TEST(FileIo, NamesWithLettersBeyondAscii) {
   const Status status = ReadTextRows(folder.path() / u8"\u00C5land-\u0141\u00F3d\u017A.md2", rows);
   EXPECT_FALSE(status.ok());
   const std::string separator = PathText(fs::path("/").make_preferred());
-  EXPECT_EQ(status.file(),
-            PathText(folder.path()) + separator + "\xC3\x85land-\xC5\x81\xC3\xB3" "d\xC5\xBA.md2");
+  EXPECT_EQ(status.file(), PathText(folder.path()) + separator +
+                               "\xC3\x85land-\xC5\x81\xC3\xB3"
+                               "d\xC5\xBA.md2");
 }
 
 #ifdef _WIN32
@@ -247,7 +246,8 @@ TEST(FileIo, AnUnreadableFileAppendsNothing) {
   PutFile(file, "45      ; fw\r\n");
   ::chmod(file.c_str(), 0);
   const std::string report = InChildProcess([&] {
-    if (const std::string refused = BecomeUnprivileged(); !refused.empty()) return "skip: " + refused;
+    if (const std::string refused = BecomeUnprivileged(); !refused.empty())
+      return "skip: " + refused;
     RowList rows = Rows({u"as the caller left it"});
     const Status status = ReadTextRows(file, rows);
     return status.ToString() + " | " + Texts(rows).at(0) + " | " + std::to_string(rows.Count());
@@ -334,9 +334,8 @@ TEST(FileIo, WriteFailuresLeaveTheFolderAsItWas) {
     std::string reason;
   };
   std::vector<Case> cases = {
-      {folder / "missing" / "x.md",
-       "cannot create the file: the folder \"" + PathText(folder / "missing") +
-           "\" does not exist"},
+      {folder / "missing" / "x.md", "cannot create the file: the folder \"" +
+                                        PathText(folder / "missing") + "\" does not exist"},
       {folder / "a folder", "cannot write: Is a directory"},
   };
 #ifndef _WIN32
@@ -364,7 +363,8 @@ TEST(FileIo, AReadOnlyFolderTakesNoNewFile) {
   PutFile(folder / "track.md", "old\r\n");
   ::chmod(folder.path().c_str(), 0555);
   const std::string report = InChildProcess([&] {
-    if (const std::string refused = BecomeUnprivileged(); !refused.empty()) return "skip: " + refused;
+    if (const std::string refused = BecomeUnprivileged(); !refused.empty())
+      return "skip: " + refused;
     return WriteTextRows(folder / "new.md", Rows({u"new"})).reason();
   });
   ::chmod(folder.path().c_str(), 0755);
@@ -468,7 +468,6 @@ TEST(FileIo, TheLongestFileNamesCanBeWritten) {
   }
 }
 
-
 TEST(FileIo, DevicesAreWrittenInPlace) {
 #ifdef _WIN32
   EXPECT_TRUE(WriteTextRows("NUL", Rows({u"gone"})).ok());
@@ -526,9 +525,12 @@ TEST(FileIo, ADescriptorsPathWritesToTheDescriptor) {
     int descriptor;    // where the target is put, or -1 for a free one
   };
   const Case cases[] = {
-      {"/dev/stdout", 1},           {"/dev/stderr", 2},
-      {"/dev/fd/N", -1},            {"/proc/self/fd/N", -1},
-      {"/proc/thread-self/fd/N", -1}, {"/proc/PID/fd/N", -1},
+      {"/dev/stdout", 1},
+      {"/dev/stderr", 2},
+      {"/dev/fd/N", -1},
+      {"/proc/self/fd/N", -1},
+      {"/proc/thread-self/fd/N", -1},
+      {"/proc/PID/fd/N", -1},
       {"link to /dev/stdout", 1},
   };
   for (const Case& c : cases) {

@@ -175,8 +175,8 @@ Status FileReader::Open(const InputFile& input, std::size_t& size) {
   const auto* open = std::get_if<OpenFile>(&input);
   FileHandle opened(open ? INVALID_HANDLE_VALUE
                          : ::CreateFileW(std::get<fs::path>(input).c_str(), GENERIC_READ,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
   HANDLE handle = opened.get();
   if (open) {
     // The C runtime's descriptor stands for a handle of the system's, which
@@ -226,10 +226,10 @@ bool IsOpenFile(int descriptor, const fs::path& path) {
   FileHandle named(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION a{}, b{};
-  return open != INVALID_HANDLE_VALUE && named.valid() &&
-         ::GetFileInformationByHandle(open, &a) && ::GetFileInformationByHandle(named.get(), &b) &&
-         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  return open != INVALID_HANDLE_VALUE && named.valid() && ::GetFileInformationByHandle(open, &a) &&
+         ::GetFileInformationByHandle(named.get(), &b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
 }
 
 bool WrittenAsItComes(const fs::path& requested) {

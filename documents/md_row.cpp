@@ -10,11 +10,7 @@ constexpr std::size_t kDescriptionStart = 11;  // 0-based: column 12
 
 // Separators by value length 1 to 5.
 constexpr std::array<std::u16string_view, 5> kSeparators = {
-    u"         ; ",
-    u"        ; ",
-    u"       ; ",
-    u"      ; ",
-    u"     ; ",
+    u"         ; ", u"        ; ", u"       ; ", u"      ; ", u"     ; ",
 };
 
 std::u16string Trimmed(std::u16string_view text) {
@@ -31,9 +27,7 @@ bool IsExcludedPosition(int position) {
   return position == 0 || position == 1 || position > kLastEditablePosition;
 }
 
-std::u16string MdRowValue(std::u16string_view row) {
-  return Trimmed(row.substr(0, kValueColumns));
-}
+std::u16string MdRowValue(std::u16string_view row) { return Trimmed(row.substr(0, kValueColumns)); }
 
 std::optional<std::u16string> MdRowDescription(std::u16string_view row) {
   if (row.size() < kDescriptionStart) return std::nullopt;

@@ -18,8 +18,8 @@ TEST(MdRow, RowNumbersAndExcludedPositions) {
     bool excluded;
   };
   const Case cases[] = {
-      {-1, -2, false}, {0, -1, true},   {1, 0, true},     {2, 1, false},
-      {54, 53, false}, {92, 91, false}, {93, 92, true},   {32766, 32765, true},
+      {-1, -2, false}, {0, -1, true},   {1, 0, true},   {2, 1, false},
+      {54, 53, false}, {92, 91, false}, {93, 92, true}, {32766, 32765, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.position);

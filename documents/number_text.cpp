@@ -61,7 +61,7 @@ char16_t SystemDecimalSeparator() {
   try {
     // The wide facet gives the whole character where a locale's decimal
     // point takes more than one byte.
-    const wchar_t point = std::use_facet<std::numpunct<wchar_t>>(std::locale("")).decimal_point();
+    const wchar_t point = std::use_facet<std::numpunct<wchar_t> >(std::locale("")).decimal_point();
     if (point != L'\0' && static_cast<unsigned long>(point) <= 0xFFFF) {
       return static_cast<char16_t>(point);
     }

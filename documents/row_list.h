@@ -75,7 +75,8 @@ class RowList {
   std::optional<std::u16string_view> RowAt(int position) const {
     if (position < 0 || position >= Count()) return std::nullopt;
     const std::size_t begin = Begin(position);
-    return std::u16string_view(text_).substr(begin, ends_[static_cast<std::size_t>(position)] - begin);
+    return std::u16string_view(text_).substr(begin,
+                                             ends_[static_cast<std::size_t>(position)] - begin);
   }
 
   // The characters of all rows together.

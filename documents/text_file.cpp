@@ -95,8 +95,8 @@ bool LineCutter::Next(std::string_view& bytes, LinePart& part) {
   return true;
 }
 
-std::size_t LineCutter::CopyLines(std::string_view& bytes, std::size_t most_ends,
-                                  std::string& out, bool& in_line) {
+std::size_t LineCutter::CopyLines(std::string_view& bytes, std::size_t most_ends, std::string& out,
+                                  bool& in_line) {
   in_line = false;
   SkipLfAfterCr(bytes);
   const char* at = bytes.data();

@@ -180,7 +180,8 @@ TEST(LineCutter, CopyLinesGivesTheLinesWithCrLfEndsHoweverCut) {
       {"\r\r\n\n", "\r\n\r\n\r\n", 3},
       {"a\rb", "a\r\nb", 1},
       {"a\r\nb\r\nc", "a\r\nb\r\nc", 2},
-      {"0123456789abcdefgh\r\n0123456\r89abcdef\n\r", "0123456789abcdefgh\r\n0123456\r\n89abcdef\r\n\r\n", 4},
+      {"0123456789abcdefgh\r\n0123456\r89abcdef\n\r",
+       "0123456789abcdefgh\r\n0123456\r\n89abcdef\r\n\r\n", 4},
       {"\x8D\x8A\x0B\x0C\r\n\x0D\x0A\x0D", "\x8D\x8A\x0B\x0C\r\n\r\n\r\n", 3},
   };
   for (const Case& c : cases) {
@@ -191,8 +192,9 @@ TEST(LineCutter, CopyLinesGivesTheLinesWithCrLfEndsHoweverCut) {
         std::string copied;
         std::size_t ends = 0;
         bool open = false;  // the last piece that had bytes ended inside a line
-        for (std::string_view piece : {c.bytes.substr(0, first), c.bytes.substr(first, second - first),
-                                       c.bytes.substr(second)}) {
+        for (std::string_view piece :
+             {c.bytes.substr(0, first), c.bytes.substr(first, second - first),
+              c.bytes.substr(second)}) {
           bool in_line = false;
           const bool any = !piece.empty();
           ends += cutter.CopyLines(piece, 100, copied, in_line);
@@ -350,8 +352,7 @@ TEST(TextFile, WritesAndReadsBackTheSameRows) {
   TempFolder folder;
   const RowList rows = Rows({u"[gp3 magic file]", u"", u"  spaced  ", u"\u00E9\u0081\u2122"});
   ASSERT_TRUE(WriteTextRows(folder / "out.md", rows).ok());
-  EXPECT_EQ(FileBytes(folder / "out.md"),
-            "[gp3 magic file]\r\n\r\n  spaced  \r\n\xE9\x81\x99\r\n");
+  EXPECT_EQ(FileBytes(folder / "out.md"), "[gp3 magic file]\r\n\r\n  spaced  \r\n\xE9\x81\x99\r\n");
   RowList back;
   ASSERT_TRUE(ReadTextRows(folder / "out.md", back).ok());
   EXPECT_EQ(back, rows);

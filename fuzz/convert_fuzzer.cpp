@@ -20,9 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -61,7 +61,8 @@ std::vector<Expected> ExpectedTable() {
   const char16_t* factors[] = {u"power factor ace",      u"grip factor ace",
                                u"power factor semi-pro", u"grip factor semi-pro",
                                u"power factor rookie",   u"grip factor rookie"};
-  for (int k = 28; k <= 33; ++k) table[k] = {Expected::kFactor, factor_md2[k - 28], factors[k - 28]};
+  for (int k = 28; k <= 33; ++k)
+    table[k] = {Expected::kFactor, factor_md2[k - 28], factors[k - 28]};
   for (int k = 34; k <= 53; ++k) table[k] = {Expected::kCopied, k + 30, u""};
   table[54] = {Expected::kFixed, -1, u"0         ;"};
   return table;
@@ -169,8 +170,7 @@ bool HasControlCharacter(std::string_view utf8) {
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(utf8[i]);
     if (byte < 0x20 || byte == 0x7F) return true;
-    if (byte == 0xC2 && i + 1 < utf8.size() &&
-        static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+    if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
         static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
       return true;
     }
@@ -281,7 +281,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MD2CONV_FUZZ_CHECK(md.Count() == md2conv::kTableRows + std::max(0, n - md2conv::kFirstTailRow));
     for (int k = 0; k < md2conv::kTableRows; ++k) CheckRow(table[k], *md.RowAt(k), md2, separator);
     for (int i = md2conv::kFirstTailRow; i < n; ++i) {
-      MD2CONV_FUZZ_CHECK(*md.RowAt(md2conv::kTableRows + i - md2conv::kFirstTailRow) == *md2.RowAt(i));
+      MD2CONV_FUZZ_CHECK(*md.RowAt(md2conv::kTableRows + i - md2conv::kFirstTailRow) ==
+                         *md2.RowAt(i));
     }
     return 0;
   }

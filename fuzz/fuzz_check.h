@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define MD2CONV_FUZZ_CHECK(condition)                                                  \
-  do {                                                                                 \
-    if (!(condition)) {                                                                \
+#define MD2CONV_FUZZ_CHECK(condition)                                                       \
+  do {                                                                                      \
+    if (!(condition)) {                                                                     \
       std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                    \
-    }                                                                                  \
+      std::abort();                                                                         \
+    }                                                                                       \
   } while (false)
 
 #endif  // MD2CONV_FUZZ_FUZZ_CHECK_H_

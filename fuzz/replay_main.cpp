@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read %s\n", input.string().c_str());
         return 1;
       }
-      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string bytes((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
       // Copied into a buffer of its own size, so that a read past the end is
       // caught by AddressSanitizer as it would be under libFuzzer.
       std::vector<std::uint8_t> data(bytes.begin(), bytes.end());

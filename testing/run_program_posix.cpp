@@ -69,8 +69,8 @@ ProgramResult RunProgram(const std::vector<std::string>& command,
   ProgramResult result;
   if (input.empty()) Pipe::Close(to_child.write);
   while (to_child.write >= 0 || from_out.read >= 0 || from_err.read >= 0) {
-    pollfd fds[3] = {{to_child.write, POLLOUT, 0}, {from_out.read, POLLIN, 0},
-                     {from_err.read, POLLIN, 0}};
+    pollfd fds[3] = {
+        {to_child.write, POLLOUT, 0}, {from_out.read, POLLIN, 0}, {from_err.read, POLLIN, 0}};
     if (::poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
       throw std::runtime_error(std::strerror(errno));

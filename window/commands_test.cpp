@@ -269,15 +269,15 @@ void CommandsTest::ConvertInTheExpandedView() {
   QCOMPARE(form.List1->geometry(), TwipsRect(120, 120, 7695, 8025));
   QCOMPARE(form.List2->geometry(), TwipsRect(120, 120, 7695, 8025));
   QCOMPARE(StatusShown(form), QStringList{"Label3"});
-  QCOMPARE(StepsEnabled(form),
-           (QStringList{"Command3", "Command5", "Label7", "Text3", "Text4"}));
+  QCOMPARE(StepsEnabled(form), (QStringList{"Command3", "Command5", "Label7", "Text3", "Text4"}));
   QVERIFY(window.dialogs.shown().size() == 1);  // Convert asks nothing
 }
 
 // Convert reads and writes a fraction with the user's decimal separator, as
 // md2conv-cli does when none is given.
 void CommandsTest::ConvertUsesTheSystemDecimalSeparator() {
-  const std::string separator = md2conv::ToUtf8(std::u16string(1, md2conv::SystemDecimalSeparator()));
+  const std::string separator =
+      md2conv::ToUtf8(std::u16string(1, md2conv::SystemDecimalSeparator()));
   std::string md2 = FileBytes(Fixture("track.md2"));
   const std::string rw = "\r\n3       ; rw";
   md2.replace(md2.find(rw), rw.size(), "\r\n" + separator + "5      ; rw");
@@ -444,17 +444,19 @@ void CommandsTest::NoStatusOfAnEarlierFileAfterALoad_data() {
   QTest::addColumn<QString>("before");  // "saved", or "loaded" in the expanded view
   QTest::addColumn<QString>("load");    // "stops", "save cancelled" or "unreadable"
   QTest::addColumn<QStringList>("status");
-  QTest::newRow("saved, then a conversion that stops") << "saved" << "stops" << QStringList{};
-  QTest::newRow("saved, then a save cancelled") << "saved" << "save cancelled" << QStringList{};
+  QTest::newRow("saved, then a conversion that stops") << "saved"
+                                                       << "stops" << QStringList{};
+  QTest::newRow("saved, then a save cancelled") << "saved"
+                                                << "save cancelled" << QStringList{};
   // A file that cannot be read changes nothing: the rows are still the
   // ones saved.
-  QTest::newRow("saved, then a file that cannot be read")
-      << "saved" << "unreadable" << QStringList{"Label5"};
+  QTest::newRow("saved, then a file that cannot be read") << "saved"
+                                                          << "unreadable" << QStringList{"Label5"};
   // "Loaded!" is as true of the new file.
-  QTest::newRow("loaded, then a conversion that stops")
-      << "loaded" << "stops" << QStringList{"Label4"};
-  QTest::newRow("loaded, then a save cancelled")
-      << "loaded" << "save cancelled" << QStringList{};
+  QTest::newRow("loaded, then a conversion that stops") << "loaded"
+                                                        << "stops" << QStringList{"Label4"};
+  QTest::newRow("loaded, then a save cancelled") << "loaded"
+                                                 << "save cancelled" << QStringList{};
 }
 
 // In the reduced view, as in the expanded one, a Load that read a new file
@@ -539,18 +541,19 @@ void CommandsTest::DroppedFiles_data() {
   QTest::addColumn<bool>("loads");
   const int copy = Qt::CopyAction;
   const int any = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-  QTest::newRow("an .md2 file on the window") << "Form2" << QStringList{"track.md2"} << copy << true;
+  QTest::newRow("an .md2 file on the window")
+      << "Form2" << QStringList{"track.md2"} << copy << true;
   QTest::newRow("moved: taken as a copy") << "Form2" << QStringList{"track.md2"} << any << true;
-  QTest::newRow("on the value box, which takes text") << "Text3" << QStringList{"track.md2"} << copy
-                                                      << true;
+  QTest::newRow("on the value box, which takes text")
+      << "Text3" << QStringList{"track.md2"} << copy << true;
   QTest::newRow("named in capitals") << "Form2" << QStringList{"CAPS.MD2"} << copy << true;
   QTest::newRow("an .md file") << "Form2" << QStringList{"track.md"} << copy << false;
   QTest::newRow("two .md2 files") << "Form2" << QStringList{"track.md2", "CAPS.MD2"} << copy
                                   << false;
   QTest::newRow("not a local file")
       << "Form2" << QStringList{"https://example.org/track.md2"} << copy << false;
-  QTest::newRow("only to be moved") << "Form2" << QStringList{"track.md2"} << int(Qt::MoveAction)
-                                    << false;
+  QTest::newRow("only to be moved")
+      << "Form2" << QStringList{"track.md2"} << int(Qt::MoveAction) << false;
 }
 
 void CommandsTest::DroppedFiles() {
@@ -703,9 +706,9 @@ void EnterFileName(QFileDialog* dialog, const QString& path) {
   name_box->setFocus();
   QTRY_VERIFY(name_box->hasFocus());
   name_box->setText(path);
-  QPushButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptOpen
-                                            ? QDialogButtonBox::Open
-                                            : QDialogButtonBox::Save);
+  QPushButton* accept =
+      buttons->button(dialog->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                      : QDialogButtonBox::Save);
   QVERIFY(accept && accept->isEnabled());
   QTest::mouseClick(accept, Qt::LeftButton);
 }

@@ -90,7 +90,8 @@ class SystemFileDialogs : public DialogBackend {
     // Always set, as for Qt's dialog: the system's would otherwise start in
     // the folder where one was last left, even in an earlier run.
     const std::wstring folder =
-        QDir::toNativeSeparators(settings.InitDir.isEmpty() ? QDir::currentPath() : settings.InitDir)
+        QDir::toNativeSeparators(settings.InitDir.isEmpty() ? QDir::currentPath()
+                                                            : settings.InitDir)
             .toStdWString();
     const std::wstring title = settings.DialogTitle.toStdWString();
 
@@ -100,7 +101,8 @@ class SystemFileDialogs : public DialogBackend {
       dialog.hwndOwner = reinterpret_cast<HWND>(parent->window()->winId());
     }
     dialog.lpstrFilter = settings.Filter.isEmpty() ? nullptr : filter.c_str();
-    dialog.nFilterIndex = static_cast<DWORD>(std::clamp(settings.FilterIndex, 1, std::max(entries, 1)));
+    dialog.nFilterIndex =
+        static_cast<DWORD>(std::clamp(settings.FilterIndex, 1, std::max(entries, 1)));
     dialog.lpstrFile = name.data();
     dialog.nMaxFile = static_cast<DWORD>(name.size());
     dialog.lpstrInitialDir = folder.c_str();

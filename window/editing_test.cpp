@@ -102,13 +102,27 @@ void EditingTest::SelectingAnMdRow_data() {
   QTest::addColumn<QString>("number");
   QTest::addColumn<QString>("value");
   QTest::addColumn<QString>("description");
-  QTest::newRow("header") << 0 << "0" << "" << "";
-  QTest::newRow("empty row") << 1 << "0" << "" << "";
-  QTest::newRow("first editable") << 2 << "1" << "196" << "fw";
-  QTest::newRow("exactly 11 characters") << 54 << "53" << "0" << "";
-  QTest::newRow("last editable") << 92 << "91" << "706" << "car setting 131";
-  QTest::newRow("bump table") << 93 << "0" << "" << "";
-  QTest::newRow("last bump row") << 100 << "0" << "" << "";
+  QTest::newRow("header") << 0 << "0"
+                          << ""
+                          << "";
+  QTest::newRow("empty row") << 1 << "0"
+                             << ""
+                             << "";
+  QTest::newRow("first editable") << 2 << "1"
+                                  << "196"
+                                  << "fw";
+  QTest::newRow("exactly 11 characters") << 54 << "53"
+                                         << "0"
+                                         << "";
+  QTest::newRow("last editable") << 92 << "91"
+                                 << "706"
+                                 << "car setting 131";
+  QTest::newRow("bump table") << 93 << "0"
+                              << ""
+                              << "";
+  QTest::newRow("last bump row") << 100 << "0"
+                                 << ""
+                                 << "";
 }
 
 void EditingTest::SelectingAnMdRow() {
@@ -158,13 +172,24 @@ void EditingTest::RowsAreCutByColumns_data() {
   QTest::addColumn<QString>("row");
   QTest::addColumn<QString>("value");
   QTest::addColumn<QString>("description");
-  QTest::newRow("usual row") << "196       ; fw" << "196" << "fw";
-  QTest::newRow("five digits") << "16384     ; unused" << "16384" << "unused";
-  QTest::newRow("';' in column 10")
-      << "980      ; ?? cc grip factor ace" << "980" << "?? cc grip factor ace";
-  QTest::newRow("no blanks at all") << "12345678901234" << "12345" << "234";
-  QTest::newRow("six digits") << "123456    ; fw" << "12345" << "fw";
-  QTest::newRow("shorter than 11: no description") << "5" << "5" << "kept";
+  QTest::newRow("usual row") << "196       ; fw"
+                             << "196"
+                             << "fw";
+  QTest::newRow("five digits") << "16384     ; unused"
+                               << "16384"
+                               << "unused";
+  QTest::newRow("';' in column 10") << "980      ; ?? cc grip factor ace"
+                                    << "980"
+                                    << "?? cc grip factor ace";
+  QTest::newRow("no blanks at all") << "12345678901234"
+                                    << "12345"
+                                    << "234";
+  QTest::newRow("six digits") << "123456    ; fw"
+                              << "12345"
+                              << "fw";
+  QTest::newRow("shorter than 11: no description") << "5"
+                                                   << "5"
+                                                   << "kept";
 }
 
 void EditingTest::RowsAreCutByColumns() {
@@ -203,12 +228,26 @@ void EditingTest::Edit_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("edited");
   QTest::addColumn<QString>("shown_again");
-  QTest::newRow("one character") << "196       ; fw" << "7" << "7         ; fw" << "7";
-  QTest::newRow("five characters") << "196       ; fw" << "12345" << "12345     ; fw" << "12345";
-  QTest::newRow("as typed, blank and all") << "196       ; fw" << " 12" << " 12       ; fw" << "12";
-  QTest::newRow("not a number") << "196       ; fw" << "abc" << "abc       ; fw" << "abc";
-  QTest::newRow("';' moves to column 11") << "980      ; ?? cc grip factor ace" << "980"
-                                           << "980       ; ?? cc grip factor ace" << "980";
+  QTest::newRow("one character") << "196       ; fw"
+                                 << "7"
+                                 << "7         ; fw"
+                                 << "7";
+  QTest::newRow("five characters") << "196       ; fw"
+                                   << "12345"
+                                   << "12345     ; fw"
+                                   << "12345";
+  QTest::newRow("as typed, blank and all") << "196       ; fw"
+                                           << " 12"
+                                           << " 12       ; fw"
+                                           << "12";
+  QTest::newRow("not a number") << "196       ; fw"
+                                << "abc"
+                                << "abc       ; fw"
+                                << "abc";
+  QTest::newRow("';' moves to column 11") << "980      ; ?? cc grip factor ace"
+                                          << "980"
+                                          << "980       ; ?? cc grip factor ace"
+                                          << "980";
 }
 
 void EditingTest::Edit() {

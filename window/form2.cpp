@@ -14,8 +14,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -295,9 +295,8 @@ void Form2::SetDialogBackend(DialogBackend* backend) {
 void Form2::CreateControls() {
   for (const ControlRow& row : kControls) {
     if (row.kind == Kind::kFileDialog) continue;
-    QWidget* container = std::string_view(row.container) == "Form2"
-                             ? this
-                             : Control<QWidget>(*this, row.container);
+    QWidget* container =
+        std::string_view(row.container) == "Form2" ? this : Control<QWidget>(*this, row.container);
     QWidget* control = NewControl(row, container);
     control->setObjectName(QString::fromUtf8(row.name));
     control->setGeometry(TwipsRect(row.left, row.top, row.width, row.height));
@@ -434,7 +433,8 @@ bool Form2::TakeDrop(QEvent* event) {
   if (event->type() == QEvent::Drop) {
     // Once the drop is over: the program the file came from waits for it,
     // and Load may show the save dialog.
-    QMetaObject::invokeMethod(this, [this, file] { OpenFile(file); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, file] { OpenFile(file); }, Qt::QueuedConnection);
   }
   return true;
 }
@@ -511,8 +511,7 @@ namespace {
 // size cannot overflow.
 QMargins SaneMargins(const QMargins& frame) {
   const auto sane = [](int margin) { return std::clamp(margin, 0, QWIDGETSIZE_MAX); };
-  return QMargins(sane(frame.left()), sane(frame.top()), sane(frame.right()),
-                  sane(frame.bottom()));
+  return QMargins(sane(frame.left()), sane(frame.top()), sane(frame.right()), sane(frame.bottom()));
 }
 
 }  // namespace

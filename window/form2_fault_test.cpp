@@ -134,8 +134,8 @@ void Form2FaultTest::LoadFaults_data() {
   QTest::addColumn<QString>("fault");
   for (bool expanded : {false, true}) {
     const char* view = expanded ? "expanded, " : "reduced, ";
-    for (const char* fault : {"unreadable", "garbage", "one line of 50 MB", "32767 lines",
-                              "32768 lines"}) {
+    for (const char* fault :
+         {"unreadable", "garbage", "one line of 50 MB", "32767 lines", "32768 lines"}) {
       QTest::newRow((view + std::string(fault)).c_str()) << expanded << QString(fault);
     }
   }
@@ -177,16 +177,16 @@ void Form2FaultTest::LoadFaults() {
   }
 
   RowList lines;
-  const bool readable = md2conv::ParseTextRows(files.at("input.md2"), lines).ok() &&
-                        fault != "unreadable";
+  const bool readable =
+      md2conv::ParseTextRows(files.at("input.md2"), lines).ok() && fault != "unreadable";
   if (!readable) {
     QCOMPARE(Snapshot(form), before);  // a Load that cannot read changes nothing
     QCOMPARE(FolderSnapshot(folder.path()), files);
   } else {
     QCOMPARE(form.Md2Rows(), lines);
     RowList converted;
-    const bool complete = md2conv::ConvertMd2ToMd(lines, converted,
-                                                  md2conv::SystemDecimalSeparator()).ok();
+    const bool complete =
+        md2conv::ConvertMd2ToMd(lines, converted, md2conv::SystemDecimalSeparator()).ok();
     if (!expanded || complete) {
       if (expanded) form.Command2->click();
       QCOMPARE(form.MdRows(), converted);
@@ -223,9 +223,9 @@ void Form2FaultTest::SaveFaults() {
   PutFile(folder / "read-only" / "track.md", "old\r\n");
   PutFile(folder / "track.md", "old\r\n");
 #ifndef _WIN32
-  fs::permissions(folder / "read-only",
-                  fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(folder / "read-only", fs::perms::owner_read | fs::perms::owner_exec |
+                                            fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(folder.path(), fs::perms::others_read | fs::perms::others_exec,
                   fs::perm_options::add);
 #endif

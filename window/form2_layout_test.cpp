@@ -223,8 +223,8 @@ void Form2LayoutTest::StartsReducedAndCentred() {
   QCOMPARE(form.Label9->text(), QString("Load"));
   QCOMPARE(form.Label8->text(), QString("Expand"));
   QCOMPARE(form.Label6->text(), QString("Exit"));
-  for (const QWidget* hidden : QList<QWidget*>{form.Command2, form.Command6, form.Label3,
-                                               form.Label4, form.Label5}) {
+  for (const QWidget* hidden :
+       QList<QWidget*>{form.Command2, form.Command6, form.Label3, form.Label4, form.Label5}) {
     QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
   }
   QVERIFY(form.Option2->isChecked());
@@ -246,7 +246,8 @@ void Form2LayoutTest::OnlyTheActionsFrameInTheReducedView() {
   // Dragging the border larger shows nothing new.
   form.resize(TwipsSize(9590, 9450));
   QStringList seen;
-  for (const QWidget* control : form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+  for (const QWidget* control :
+       form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
     if (control->isVisible()) seen << control->objectName();
   }
   QCOMPARE(seen, QStringList{"Frame3"});
@@ -255,9 +256,8 @@ void Form2LayoutTest::OnlyTheActionsFrameInTheReducedView() {
     if (control->isVisible()) seen_in_frame << control->objectName();
   }
   seen_in_frame.sort();
-  QCOMPARE(seen_in_frame,
-           (QStringList{"Command1", "Command3", "Command4", "Command7", "Label6", "Label8",
-                        "Label9"}));
+  QCOMPARE(seen_in_frame, (QStringList{"Command1", "Command3", "Command4", "Command7", "Label6",
+                                       "Label8", "Label9"}));
   QVERIFY(form.Text5->isHidden());
 }
 

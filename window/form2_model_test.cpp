@@ -161,11 +161,13 @@ class Sequence {
     const bool reduced = form_.Command7->isVisible();
     clicked_ = button;
     QTest::mouseClick(button, Qt::LeftButton);
-    const bool read_a_file = open_answer_ == OpenAnswer::kGood || open_answer_ == OpenAnswer::kStops;
+    const bool read_a_file =
+        open_answer_ == OpenAnswer::kGood || open_answer_ == OpenAnswer::kStops;
     if (button == form_.Command1 && read_a_file) {
       read_file_ = open_answer_ == OpenAnswer::kGood ? "good.md2" : "stops.md2";
     }
-    ran_conversion_ = button == form_.Command2 || (button == form_.Command1 && reduced && read_a_file);
+    ran_conversion_ =
+        button == form_.Command2 || (button == form_.Command1 && reduced && read_a_file);
     NoteSave();
     return "click " + button->objectName() + DialogsShown();
   }
@@ -204,11 +206,16 @@ class Sequence {
 
   std::optional<QString> OpenName(OpenAnswer answer) const {
     switch (answer) {
-      case OpenAnswer::kGood: return PathString(folder_ / "good.md2");
-      case OpenAnswer::kStops: return PathString(folder_ / "stops.md2");
-      case OpenAnswer::kMissing: return PathString(folder_ / "missing.md2");
-      case OpenAnswer::kFolder: return PathString(folder_ / "a folder");
-      case OpenAnswer::kCancel: return std::nullopt;
+      case OpenAnswer::kGood:
+        return PathString(folder_ / "good.md2");
+      case OpenAnswer::kStops:
+        return PathString(folder_ / "stops.md2");
+      case OpenAnswer::kMissing:
+        return PathString(folder_ / "missing.md2");
+      case OpenAnswer::kFolder:
+        return PathString(folder_ / "a folder");
+      case OpenAnswer::kCancel:
+        return std::nullopt;
     }
     return std::nullopt;
   }
@@ -218,9 +225,12 @@ class Sequence {
       case SaveAnswer::kNewFile:
         next_save_ = folder_ / ("saved " + std::to_string(saves_.size()) + ".md");
         return PathString(next_save_);
-      case SaveAnswer::kFolder: return PathString(folder_ / "a folder");
-      case SaveAnswer::kNoSuchFolder: return PathString(folder_ / "no such folder" / "x.md");
-      case SaveAnswer::kCancel: return std::nullopt;
+      case SaveAnswer::kFolder:
+        return PathString(folder_ / "a folder");
+      case SaveAnswer::kNoSuchFolder:
+        return PathString(folder_ / "no such folder" / "x.md");
+      case SaveAnswer::kCancel:
+        return std::nullopt;
     }
     return std::nullopt;
   }
@@ -303,8 +313,8 @@ class Sequence {
 
     if (ran_conversion_) {
       RowList expected;
-      const md2conv::Status converted = md2conv::ConvertMd2ToMd(
-          form_.Md2Rows(), expected, md2conv::SystemDecimalSeparator());
+      const md2conv::Status converted =
+          md2conv::ConvertMd2ToMd(form_.Md2Rows(), expected, md2conv::SystemDecimalSeparator());
       if (!(form_.MdRows() == expected)) {
         return QString("after a conversion that ") +
                (converted.ok() ? "reached its end" : "stopped") + " the MD rows are not " +

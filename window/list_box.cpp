@@ -118,8 +118,8 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
   // The view makes the first row current, unselected, when the list gets the
   // focus, to show the focus frame there. With no row selected that row is no
   // place to step on from: Down would select the second row.
-  static constexpr int kMovingKeys[] = {Qt::Key_Up,   Qt::Key_Down,   Qt::Key_Home,
-                                        Qt::Key_End,  Qt::Key_PageUp, Qt::Key_PageDown};
+  static constexpr int kMovingKeys[] = {Qt::Key_Up,  Qt::Key_Down,   Qt::Key_Home,
+                                        Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
   const QModelIndex current = currentIndex();
   if (current.isValid() && !selectionModel()->isSelected(current) &&
       std::find(std::begin(kMovingKeys), std::end(kMovingKeys), event->key()) !=

@@ -14,8 +14,7 @@ std::optional<QMargins> SystemFrameMargins(const QWidget& window) {
 #ifdef _WIN32
   // Only the Windows platform's windows are the system's own windows.
   const QWindow* handle = window.windowHandle();
-  if (QGuiApplication::platformName() != QLatin1String("windows") || !handle ||
-      !handle->handle()) {
+  if (QGuiApplication::platformName() != QLatin1String("windows") || !handle || !handle->handle()) {
     return std::nullopt;
   }
   const HWND native = reinterpret_cast<HWND>(handle->winId());

@@ -187,7 +187,7 @@ void WindowsPlatformTest::OuterSizeIsTheWholeWindow() {
   QVERIFY(qAbs(reduced.center().x() - screen.center().x()) <= 1);  // centred
   QVERIFY(qAbs(reduced.center().y() - screen.center().y()) <= 1);
 
-  form.Command7->click();  // Expand
+  form.Command7->click();                                 // Expand
   QTRY_COMPARE(OuterRect(form).size(), QSize(639, 630));  // 9585 x 9450 twips
   // The top-left corner stays, as far as the screen lets the window fit.
   const QPoint kept(std::min(reduced.left(), screen.right() + 1 - 639),
