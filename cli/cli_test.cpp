@@ -624,19 +624,22 @@ std::string RunInFaultyProcess(const fs::path& folder, const std::vector<std::st
 // The decimal separator of the user's locale, with the program as it is
 // linked (a fully static one no longer finds it): a German locale made for the
 // test gives a comma, so "4,5" in a factor row reads as four and a half
-// (times 20: 90). LC_ALL and --decimal-separator still come first. The locale
-// is made with localedef into a folder of the test's own, named by LOCPATH,
-// and the variables are set in a child process, so that neither the system's
-// locales nor this process's environment change.
+// (times 20: 90), and a Pashto one the Arabic decimal separator U+066B, which
+// takes two bytes. LC_ALL and --decimal-separator still come first. The
+// locales are made with localedef into a folder of the test's own, named by
+// LOCPATH, and the variables are set in a child process, so that neither the
+// system's locales nor this process's environment change.
 TEST(Md2convCliLocale, FindsTheUsersDecimalSeparator) {
   const TempFolder locales;
-  const ProgramResult made =
-      RunProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", (locales / "de_DE.UTF-8").string()},
-                 locales.path(), "");
-  if (!fs::exists(locales / "de_DE.UTF-8" / "LC_NUMERIC")) {
-    GTEST_SKIP() << "cannot make a German locale with localedef (the package locales has its "
-                    "sources; exit status "
-                 << made.exit_status << "): " << made.err;
+  for (const char* locale : {"de_DE", "ps_AF"}) {
+    const std::string name = std::string(locale) + ".UTF-8";
+    const ProgramResult made = RunProgram(
+        {"localedef", "-i", locale, "-f", "UTF-8", (locales / name).string()}, locales.path(), "");
+    if (!fs::exists(locales / name / "LC_NUMERIC")) {
+      GTEST_SKIP() << "cannot make the locale " << name
+                   << " with localedef (the package locales has its sources; exit status "
+                   << made.exit_status << "): " << made.err;
+    }
   }
 
   const std::string md2 = WithLine(Md2(), 55, "4,5     ; four and a half");
@@ -657,6 +660,10 @@ TEST(Md2convCliLocale, FindsTheUsersDecimalSeparator) {
        {"-"},
        Eq("0 | " + md + " | ")},
       {"the help names it", {{"LANG", "de_DE.UTF-8"}}, {"--help"}, HasSubstr("here \",\")")},
+      {"a separator of two bytes",
+       {{"LANG", "ps_AF.UTF-8"}},
+       {"--help"},
+       HasSubstr("here \"\u066B\")")},
       {"LC_ALL over both",
        {{"LANG", "de_DE.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}, {"LC_ALL", "C"}},
        {"-"},

@@ -69,10 +69,11 @@ char16_t SystemDecimalSeparator() {
   const locale_t numeric = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
   // No usable locale in the environment: the default.
   if (numeric == static_cast<locale_t>(0)) return u'.';
-  // glibc keeps the decimal point as one wide character too, in place of the
-  // string nl_langinfo_l usually gives: the whole character where it takes
-  // more than one byte, without the character set of LC_CTYPE. It is what
-  // the C++ library's wide numpunct facet gives.
+  // glibc also keeps the decimal point as one wide character, which
+  // nl_langinfo_l gives back in the place of the string pointer it gives for
+  // other items: the whole character even where it takes more than one byte,
+  // with no need of LC_CTYPE to decode it. The C++ library's wide numpunct
+  // facet reads the same item.
   const char* const item = ::nl_langinfo_l(_NL_NUMERIC_DECIMAL_POINT_WC, numeric);
   wchar_t point = L'\0';
   std::memcpy(&point, &item, sizeof point);
