@@ -11,37 +11,37 @@ namespace md2conv {
 // Every control of the converter window, by its role. The order is the
 // order of the control table below (kControlTable[i].control == Control(i)).
 enum class Control {
-  kEditButton,          // Edit: rebuilds the selected MD row from the value box
-  kDescriptionBox,      // description of the selected MD row; read-only
-  kValueBox,            // value of the selected MD row, typed over by the user
-  kShowFrame,           // "Show ": which row list is seen
-  kShowMdOption,        // "Gp3 1.13": the MD rows alone
-  kShowMd2Option,       // "Gp3 2000": the MD2 rows alone
-  kShowBothOption,      // "Both": the two lists one above the other
-  kRowNumberFrame,      // "Desc nr. ": the row numbers
-  kMd2RowNumberBox,     // row number of the selected MD2 row; read-only
-  kMdRowNumberBox,      // row number of the selected MD row, 0 if excluded
-  kMd2RowNumberLabel,   // "Gp3 2k": names the MD2 row number box
-  kMdRowNumberLabel,    // "Gp3 1.13": names the MD row number box
-  kActionsFrame,        // "Actions ": the commands; the views move it
-  kExitButton,          // Exit
-  kReduceButton,        // switches to the reduced view; seen in the expanded view only
-  kExpandButton,        // switches to the expanded view; seen in the reduced view only
-  kSaveButton,          // Save
-  kConvertButton,       // Convert
-  kLoadButton,          // Load
-  kViewLabel,           // "Expand" or "Reduce": names the view button
-  kExitLabel,           // "Exit": names the Exit button
-  kSavedLabel,          // "Saved!": status of Save
-  kLoadedLabel,         // "Loaded!": status of Load; covers the Load label
-  kDoneLabel,           // "Done!": status of Convert
-  kLoadLabel,           // "Load": names the Load button
-  kMd2List,             // the MD2 rows
-  kMdList,              // the MD rows
-  kSaveDialog,          // the save dialog; takes no area in the window
-  kPositionBox,         // never shown: the position the last Edit replaced
-  kOpenDialog,          // the open dialog; takes no area in the window
-  kEditLabel,           // "Edit values (Bump table excluded)": caption of the edit row
+  kEditButton,         // Edit: rebuilds the selected MD row from the value box
+  kDescriptionBox,     // description of the selected MD row; read-only
+  kValueBox,           // value of the selected MD row, typed over by the user
+  kShowFrame,          // "Show ": which row list is seen
+  kShowMdOption,       // "Gp3 1.13": the MD rows alone
+  kShowMd2Option,      // "Gp3 2000": the MD2 rows alone
+  kShowBothOption,     // "Both": the two lists one above the other
+  kRowNumberFrame,     // "Desc nr. ": the row numbers
+  kMd2RowNumberBox,    // row number of the selected MD2 row; read-only
+  kMdRowNumberBox,     // row number of the selected MD row, 0 if excluded
+  kMd2RowNumberLabel,  // "Gp3 2k": names the MD2 row number box
+  kMdRowNumberLabel,   // "Gp3 1.13": names the MD row number box
+  kActionsFrame,       // "Actions ": the commands; the views move it
+  kExitButton,         // Exit
+  kReduceButton,       // switches to the reduced view; seen in the expanded view only
+  kExpandButton,       // switches to the expanded view; seen in the reduced view only
+  kSaveButton,         // Save
+  kConvertButton,      // Convert
+  kLoadButton,         // Load
+  kViewLabel,          // "Expand" or "Reduce": names the view button
+  kExitLabel,          // "Exit": names the Exit button
+  kSavedLabel,         // "Saved!": status of Save
+  kLoadedLabel,        // "Loaded!": status of Load; covers the Load label
+  kDoneLabel,          // "Done!": status of Convert
+  kLoadLabel,          // "Load": names the Load button
+  kMd2List,            // the MD2 rows
+  kMdList,             // the MD rows
+  kSaveDialog,         // the save dialog; takes no area in the window
+  kPositionBox,        // never shown: the position the last Edit replaced
+  kOpenDialog,         // the open dialog; takes no area in the window
+  kEditLabel,          // "Edit values (Bump table excluded)": caption of the edit row
 };
 inline constexpr std::size_t kControlCount = static_cast<std::size_t>(Control::kEditLabel) + 1;
 

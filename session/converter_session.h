@@ -171,6 +171,8 @@ class ConverterSession {
   };
 
   void StartUp();
+  // Every operation starts here: the focus stays and no failure is left.
+  void Begin();
   // Takes freshly read rows as the MD2 rows and runs the rest of Load.
   void TakeLoadedRows(std::filesystem::path name);
   // Runs the conversion and its status steps; false when it stopped.
@@ -183,6 +185,7 @@ class ConverterSession {
   // Shows the row number of MD `position`; for an excluded position shows 0
   // and empties the boxes, and gives true.
   bool ShowMdRowNumber(int position);
+  // Notes that every row of `list` changed; no row is selected after it.
   void NewRows(ListState& list);
   void Fail(const Status& status);
 
@@ -213,8 +216,9 @@ class ConverterSession {
 
   bool convert_enabled_ = false;
   bool save_enabled_ = false;
-  bool edit_enabled_ = false;        // the Edit button and the edit row's caption
-  bool edit_boxes_enabled_ = false;  // the value and the description box
+  bool edit_enabled_ = false;  // the Edit button and the edit row's caption
+  bool value_box_enabled_ = false;
+  bool description_box_enabled_ = true;
 
   // The row number boxes.
   std::u16string md2_row_number_;
