@@ -7,18 +7,19 @@
 
 #include "documents/md_row.h"
 #include "testing/test_support.h"
-#include "window/form2.h"
-#include "window/form2_test_access.h"
+#include "testing/window/converter_window_test_access.h"
+#include "testing/window/scripted_dialogs.h"
+#include "testing/window/window_test_support.h"
+#include "window/converter_window.h"
 #include "window/list_box.h"
-#include "window/scripted_dialogs.h"
-#include "window/window_test_support.h"
 
-using md2conv::Form2;
+using md2conv::Control;
+using md2conv::ConverterWindow;
 using md2conv::ListIndex;
 using md2conv::RowList;
+using md2conv::testing::ConverterWindowTestAccess;
 using md2conv::testing::FileBytes;
 using md2conv::testing::Fixture;
-using md2conv::testing::Form2TestAccess;
 using md2conv::testing::Q;
 using md2conv::testing::RowsOfFile;
 using md2conv::testing::ScriptedDialogs;
@@ -49,11 +50,11 @@ struct EditWindow {
   explicit EditWindow(std::optional<RowList> md = std::nullopt) {
     form.SetDialogBackend(&dialogs);
     form.show();
-    form.Command7->click();
+    form.expand_button->click();
     dialogs.QueueOpen(Q(Fixture("track.md2")));
-    form.Command1->click();
-    form.Command2->click();
-    if (md) Form2TestAccess::SetMdRows(form, *std::move(md));
+    form.load_button->click();
+    form.convert_button->click();
+    if (md) ConverterWindowTestAccess::SetMdRows(form, *std::move(md));
   }
 
   void Click(md2conv::ListBox* list, int position) {
@@ -61,21 +62,21 @@ struct EditWindow {
     list->scrollTo(index);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
   }
-  void ClickMd(int position) { Click(form.List2, position); }
+  void ClickMd(int position) { Click(form.md_list, position); }
   void TypeValue(const QString& value) {
-    form.Text3->selectAll();
-    QTest::keyClick(form.Text3, Qt::Key_Delete);
-    QTest::keyClicks(form.Text3, value);
+    form.value_box->selectAll();
+    QTest::keyClick(form.value_box, Qt::Key_Delete);
+    QTest::keyClicks(form.value_box, value);
   }
-  void PressEdit() { QTest::mouseClick(form.Command5, Qt::LeftButton); }
+  void PressEdit() { QTest::mouseClick(form.edit_button, Qt::LeftButton); }
 
   ScriptedDialogs dialogs;
-  Form2 form;
+  ConverterWindow form;
 };
 
 }  // namespace
 
-class EditingTest : public QObject {
+class ConverterWindowEditingTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -97,7 +98,7 @@ class EditingTest : public QObject {
   void LoadConvertEditSave();
 };
 
-void EditingTest::SelectingAnMdRow_data() {
+void ConverterWindowEditingTest::SelectingAnMdRow_data() {
   QTest::addColumn<int>("position");
   QTest::addColumn<QString>("number");
   QTest::addColumn<QString>("value");
@@ -125,26 +126,26 @@ void EditingTest::SelectingAnMdRow_data() {
                                  << "";
 }
 
-void EditingTest::SelectingAnMdRow() {
+void ConverterWindowEditingTest::SelectingAnMdRow() {
   QFETCH(int, position);
   QFETCH(QString, number);
   QFETCH(QString, value);
   QFETCH(QString, description);
   EditWindow window;
-  Form2& form = window.form;
-  form.Text3->setText("old value");
-  form.Text4->setText("old description");
+  ConverterWindow& form = window.form;
+  form.value_box->setText("old value");
+  ConverterWindowTestAccess::SetText(form, Control::kDescriptionBox, "old description");
 
   window.ClickMd(position);
 
-  QCOMPARE(ListIndex(form.List2), position);
-  QCOMPARE(form.Text2->text(), number);
-  QCOMPARE(form.Text3->text(), value);
-  QCOMPARE(form.Text4->text(), description);
-  QCOMPARE(form.List2->toolTip(), RowText(form.MdRows(), position));
+  QCOMPARE(ListIndex(form.md_list), position);
+  QCOMPARE(form.md_row_number_box->text(), number);
+  QCOMPARE(form.value_box->text(), value);
+  QCOMPARE(form.description_box->text(), description);
+  QCOMPARE(form.md_list->toolTip(), RowText(form.MdRows(), position));
 }
 
-void EditingTest::SelectingAnMd2Row_data() {
+void ConverterWindowEditingTest::SelectingAnMd2Row_data() {
   QTest::addColumn<int>("position");
   QTest::addColumn<QString>("number");
   QTest::newRow("first") << 0 << "-1";
@@ -152,23 +153,23 @@ void EditingTest::SelectingAnMd2Row_data() {
   QTest::newRow("a row the bump table comes from") << 139 << "138";
 }
 
-void EditingTest::SelectingAnMd2Row() {
+void ConverterWindowEditingTest::SelectingAnMd2Row() {
   QFETCH(int, position);
   QFETCH(QString, number);
   EditWindow window;
-  Form2& form = window.form;
-  form.Option2->click();
-  form.Text3->setText("kept");
+  ConverterWindow& form = window.form;
+  form.show_md2_option->click();
+  form.value_box->setText("kept");
 
-  window.Click(form.List1, position);
+  window.Click(form.md2_list, position);
 
-  QCOMPARE(form.Text1->text(), number);
-  QCOMPARE(form.List1->toolTip(), RowText(form.Md2Rows(), position));
-  QCOMPARE(form.Text2->text(), QString());
-  QCOMPARE(form.Text3->text(), QString("kept"));
+  QCOMPARE(form.md2_row_number_box->text(), number);
+  QCOMPARE(form.md2_list->toolTip(), RowText(form.Md2Rows(), position));
+  QCOMPARE(form.md_row_number_box->text(), QString());
+  QCOMPARE(form.value_box->text(), QString("kept"));
 }
 
-void EditingTest::RowsAreCutByColumns_data() {
+void ConverterWindowEditingTest::RowsAreCutByColumns_data() {
   QTest::addColumn<QString>("row");
   QTest::addColumn<QString>("value");
   QTest::addColumn<QString>("description");
@@ -192,22 +193,22 @@ void EditingTest::RowsAreCutByColumns_data() {
                                                    << "kept";
 }
 
-void EditingTest::RowsAreCutByColumns() {
+void ConverterWindowEditingTest::RowsAreCutByColumns() {
   QFETCH(QString, row);
   QFETCH(QString, value);
   QFETCH(QString, description);
   EditWindow window(WithRowAtTwo(row));
-  window.form.Text4->setText("kept");
+  ConverterWindowTestAccess::SetText(window.form, Control::kDescriptionBox, "kept");
 
   window.ClickMd(2);
 
-  QCOMPARE(window.form.Text2->text(), QString("1"));
-  QCOMPARE(window.form.Text3->text(), value);
-  QCOMPARE(window.form.Text4->text(), description);
-  QCOMPARE(window.form.List2->toolTip(), row);
+  QCOMPARE(window.form.md_row_number_box->text(), QString("1"));
+  QCOMPARE(window.form.value_box->text(), value);
+  QCOMPARE(window.form.description_box->text(), description);
+  QCOMPARE(window.form.md_list->toolTip(), row);
 }
 
-void EditingTest::AVeryLongRowIsShownCutButEditedWhole() {
+void ConverterWindowEditingTest::AVeryLongRowIsShownCutButEditedWhole() {
   const QString description(100000, QChar('d'));
   EditWindow window(WithRowAtTwo("196       ; " + description));
   const QString shown = QString(12, ' ').replace(0, 3, "196").replace(10, 1, ";") +
@@ -215,15 +216,15 @@ void EditingTest::AVeryLongRowIsShownCutButEditedWhole() {
 
   window.ClickMd(2);
 
-  QCOMPARE(window.form.List2->model()->index(2, 0).data().toString(), shown);
-  QCOMPARE(window.form.List2->toolTip(), shown);
-  QCOMPARE(window.form.Text4->text(), description);  // the whole description
-  window.form.Text3->setText("7");
+  QCOMPARE(window.form.md_list->model()->index(2, 0).data().toString(), shown);
+  QCOMPARE(window.form.md_list->toolTip(), shown);
+  QCOMPARE(window.form.description_box->text(), description);  // the whole description
+  window.form.value_box->setText("7");
   window.PressEdit();
   QCOMPARE(RowText(window.form.MdRows(), 2), "7         ; " + description);
 }
 
-void EditingTest::Edit_data() {
+void ConverterWindowEditingTest::Edit_data() {
   QTest::addColumn<QString>("row");
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("edited");
@@ -250,7 +251,7 @@ void EditingTest::Edit_data() {
                                           << "980";
 }
 
-void EditingTest::Edit() {
+void ConverterWindowEditingTest::Edit() {
   QFETCH(QString, row);
   QFETCH(QString, typed);
   QFETCH(QString, edited);
@@ -258,7 +259,7 @@ void EditingTest::Edit() {
   RowList rows = RowsOfFile(Fixture("track.md"));
   md2conv::ReplaceRow(rows, 2, row.toStdU16String());
   EditWindow window(rows);
-  Form2& form = window.form;
+  ConverterWindow& form = window.form;
 
   window.ClickMd(2);
   window.TypeValue(typed);
@@ -267,24 +268,24 @@ void EditingTest::Edit() {
   RowList expected = rows;
   md2conv::ReplaceRow(expected, 2, edited.toStdU16String());
   QCOMPARE(form.MdRows(), expected);
-  QCOMPARE(form.List2->model()->index(2, 0).data().toString(), edited);
-  QCOMPARE(form.Text5->text(), QString("2"));
-  QCOMPARE(form.Text3->text(), QString());
-  QCOMPARE(form.Text4->text(), QString());
-  QCOMPARE(ListIndex(form.List2), -1);
+  QCOMPARE(form.md_list->model()->index(2, 0).data().toString(), edited);
+  QCOMPARE(form.position_box->text(), QString("2"));
+  QCOMPARE(form.value_box->text(), QString());
+  QCOMPARE(form.description_box->text(), QString());
+  QCOMPARE(ListIndex(form.md_list), -1);
   // Row number and tooltip still tell of the row as it was selected.
-  QCOMPARE(form.Text2->text(), QString("1"));
-  QCOMPARE(form.List2->toolTip(), row);
+  QCOMPARE(form.md_row_number_box->text(), QString("1"));
+  QCOMPARE(form.md_list->toolTip(), row);
 
   // Pressing Edit again changes nothing.
   window.PressEdit();
   QCOMPARE(form.MdRows(), expected);
 
   window.ClickMd(2);
-  QCOMPARE(form.Text3->text(), shown_again);
+  QCOMPARE(form.value_box->text(), shown_again);
 }
 
-void EditingTest::RefusedEditChangesNothing_data() {
+void ConverterWindowEditingTest::RefusedEditChangesNothing_data() {
   QTest::addColumn<int>("position");
   QTest::addColumn<QString>("typed");
   QTest::newRow("six characters") << 2 << "123456";
@@ -294,147 +295,147 @@ void EditingTest::RefusedEditChangesNothing_data() {
   QTest::newRow("bump table row") << 93 << "1";
 }
 
-void EditingTest::RefusedEditChangesNothing() {
+void ConverterWindowEditingTest::RefusedEditChangesNothing() {
   QFETCH(int, position);
   QFETCH(QString, typed);
   EditWindow window;
-  Form2& form = window.form;
+  ConverterWindow& form = window.form;
   window.ClickMd(position);
   window.TypeValue(typed);
-  const QString description = form.Text4->text();
+  const QString description = form.description_box->text();
 
   window.PressEdit();
 
   QCOMPARE(form.MdRows(), RowsOfFile(Fixture("track.md")));
-  QCOMPARE(form.Text3->text(), typed);
-  QCOMPARE(form.Text4->text(), description);
-  QCOMPARE(ListIndex(form.List2), position);
-  QCOMPARE(form.Text5->text(), QString());
+  QCOMPARE(form.value_box->text(), typed);
+  QCOMPARE(form.description_box->text(), description);
+  QCOMPARE(ListIndex(form.md_list), position);
+  QCOMPARE(form.position_box->text(), QString());
 }
 
-void EditingTest::EditWithNoRowSelected() {
+void ConverterWindowEditingTest::EditWithNoRowSelected() {
   EditWindow window;
-  Form2& form = window.form;
+  ConverterWindow& form = window.form;
   window.ClickMd(2);
   window.TypeValue("7");
-  form.List2->clearSelection();
+  form.md_list->clearSelection();
 
   window.PressEdit();
 
   QCOMPARE(form.MdRows(), RowsOfFile(Fixture("track.md")));
-  QCOMPARE(form.Text5->text(), QString("-1"));
-  QCOMPARE(form.Text3->text(), QString("7"));
-  QCOMPARE(form.Text4->text(), QString("fw"));
+  QCOMPARE(form.position_box->text(), QString("-1"));
+  QCOMPARE(form.value_box->text(), QString("7"));
+  QCOMPARE(form.description_box->text(), QString("fw"));
 }
 
-void EditingTest::KeysMoveTheSelection() {
+void ConverterWindowEditingTest::KeysMoveTheSelection() {
   EditWindow window;
-  Form2& form = window.form;
+  ConverterWindow& form = window.form;
   const RowList& rows = form.MdRows();
   window.ClickMd(92);
 
-  QTest::keyClick(form.List2, Qt::Key_Down);
-  QCOMPARE(ListIndex(form.List2), 93);
-  QCOMPARE(form.Text2->text(), QString("0"));
-  QCOMPARE(form.Text3->text(), QString());
-  QCOMPARE(form.Text4->text(), QString());
-  QCOMPARE(form.List2->toolTip(), RowText(rows, 93));
+  QTest::keyClick(form.md_list, Qt::Key_Down);
+  QCOMPARE(ListIndex(form.md_list), 93);
+  QCOMPARE(form.md_row_number_box->text(), QString("0"));
+  QCOMPARE(form.value_box->text(), QString());
+  QCOMPARE(form.description_box->text(), QString());
+  QCOMPARE(form.md_list->toolTip(), RowText(rows, 93));
 
-  QTest::keyClick(form.List2, Qt::Key_Up);
-  QCOMPARE(ListIndex(form.List2), 92);
-  QCOMPARE(form.Text2->text(), QString("91"));
-  QCOMPARE(form.Text3->text(), QString("706"));
-  QCOMPARE(form.Text4->text(), QString("car setting 131"));
-  QCOMPARE(form.List2->toolTip(), RowText(rows, 92));
+  QTest::keyClick(form.md_list, Qt::Key_Up);
+  QCOMPARE(ListIndex(form.md_list), 92);
+  QCOMPARE(form.md_row_number_box->text(), QString("91"));
+  QCOMPARE(form.value_box->text(), QString("706"));
+  QCOMPARE(form.description_box->text(), QString("car setting 131"));
+  QCOMPARE(form.md_list->toolTip(), RowText(rows, 92));
 
-  QTest::keyClick(form.List2, Qt::Key_Home);
-  QCOMPARE(ListIndex(form.List2), 0);
-  QCOMPARE(form.Text2->text(), QString("0"));
-  QCOMPARE(form.Text3->text(), QString());
-  QCOMPARE(form.List2->toolTip(), QString("[gp3 magic file]"));
+  QTest::keyClick(form.md_list, Qt::Key_Home);
+  QCOMPARE(ListIndex(form.md_list), 0);
+  QCOMPARE(form.md_row_number_box->text(), QString("0"));
+  QCOMPARE(form.value_box->text(), QString());
+  QCOMPARE(form.md_list->toolTip(), QString("[gp3 magic file]"));
 
-  QTest::keyClick(form.List2, Qt::Key_Down);
-  QTest::keyClick(form.List2, Qt::Key_Down);
-  QCOMPARE(form.Text2->text(), QString("1"));
-  QCOMPARE(form.Text3->text(), QString("196"));
-  QCOMPARE(form.Text4->text(), QString("fw"));
+  QTest::keyClick(form.md_list, Qt::Key_Down);
+  QTest::keyClick(form.md_list, Qt::Key_Down);
+  QCOMPARE(form.md_row_number_box->text(), QString("1"));
+  QCOMPARE(form.value_box->text(), QString("196"));
+  QCOMPARE(form.description_box->text(), QString("fw"));
 }
 
-void EditingTest::KeyReleaseWithNoRowSelected() {
+void ConverterWindowEditingTest::KeyReleaseWithNoRowSelected() {
   EditWindow window;
-  Form2& form = window.form;
-  form.List2->setFocus();
-  form.Text2->setText("5");
-  form.Text3->setText("kept");
-  form.Text4->setText("kept too");
+  ConverterWindow& form = window.form;
+  form.md_list->setFocus();
+  ConverterWindowTestAccess::SetText(form, Control::kMdRowNumberBox, "5");
+  form.value_box->setText("kept");
+  ConverterWindowTestAccess::SetText(form, Control::kDescriptionBox, "kept too");
 
-  QTest::keyClick(form.List2, Qt::Key_Shift);
+  QTest::keyClick(form.md_list, Qt::Key_Shift);
 
-  QCOMPARE(ListIndex(form.List2), -1);
-  QCOMPARE(form.Text2->text(), QString("-2"));
-  QCOMPARE(form.Text3->text(), QString("kept"));
-  QCOMPARE(form.Text4->text(), QString("kept too"));
+  QCOMPARE(ListIndex(form.md_list), -1);
+  QCOMPARE(form.md_row_number_box->text(), QString("-2"));
+  QCOMPARE(form.value_box->text(), QString("kept"));
+  QCOMPARE(form.description_box->text(), QString("kept too"));
 }
 
-void EditingTest::ProgramChangesRunNoSelectionHandler() {
+void ConverterWindowEditingTest::ProgramChangesRunNoSelectionHandler() {
   EditWindow window;
-  Form2& form = window.form;
+  ConverterWindow& form = window.form;
   window.ClickMd(5);
-  QCOMPARE(form.Text2->text(), QString("4"));
-  form.Text2->setText("kept");
+  QCOMPARE(form.md_row_number_box->text(), QString("4"));
+  ConverterWindowTestAccess::SetText(form, Control::kMdRowNumberBox, "kept");
 
   // Convert once more: the MD rows are cleared and built again.
-  form.Command2_Click();
-  QCOMPARE(ListIndex(form.List2), -1);
-  QCOMPARE(form.Text2->text(), QString("kept"));
+  form.OnConvert();
+  QCOMPARE(ListIndex(form.md_list), -1);
+  QCOMPARE(form.md_row_number_box->text(), QString("kept"));
   // The tooltip keeps the text of the last row the user selected.
-  QCOMPARE(form.List2->toolTip(), RowText(form.MdRows(), 5));
+  QCOMPARE(form.md_list->toolTip(), RowText(form.MdRows(), 5));
 
   // Load in the reduced view refills both lists and clears no box.
-  form.Option2->click();
-  window.Click(form.List1, 3);
-  QCOMPARE(form.Text1->text(), QString("2"));
-  form.Text1->setText("kept");
-  form.Command6->click();
+  form.show_md2_option->click();
+  window.Click(form.md2_list, 3);
+  QCOMPARE(form.md2_row_number_box->text(), QString("2"));
+  ConverterWindowTestAccess::SetText(form, Control::kMd2RowNumberBox, "kept");
+  form.reduce_button->click();
   window.dialogs.QueueOpen(Q(Fixture("track.md2")));
   window.dialogs.QueueSave(std::nullopt);
-  form.Command1->click();
+  form.load_button->click();
   QCOMPARE(window.dialogs.pending(), 0);
-  QCOMPARE(ListIndex(form.List1), -1);
-  QCOMPARE(form.Text1->text(), QString("kept"));
-  QCOMPARE(form.List1->toolTip(), RowText(form.Md2Rows(), 3));
+  QCOMPARE(ListIndex(form.md2_list), -1);
+  QCOMPARE(form.md2_row_number_box->text(), QString("kept"));
+  QCOMPARE(form.md2_list->toolTip(), RowText(form.Md2Rows(), 3));
 }
 
-void EditingTest::LoadConvertEditSave() {
+void ConverterWindowEditingTest::LoadConvertEditSave() {
   TempFolder folder;
   ScriptedDialogs dialogs;
-  Form2 form;
+  ConverterWindow form;
   form.SetDialogBackend(&dialogs);
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  QTest::mouseClick(form.Command7, Qt::LeftButton);
+  QTest::mouseClick(form.expand_button, Qt::LeftButton);
   dialogs.QueueOpen(Q(Fixture("track.md2")));
-  QTest::mouseClick(form.Command1, Qt::LeftButton);
-  QTest::mouseClick(form.Command2, Qt::LeftButton);
+  QTest::mouseClick(form.load_button, Qt::LeftButton);
+  QTest::mouseClick(form.convert_button, Qt::LeftButton);
 
   // Row 79 of the list, position 80: "550       ; car setting 119".
-  const QModelIndex row = form.List2->model()->index(80, 0);
-  form.List2->scrollTo(row);
-  QTest::mouseClick(form.List2->viewport(), Qt::LeftButton, {},
-                    form.List2->visualRect(row).center());
-  QCOMPARE(form.Text2->text(), QString("79"));
-  QCOMPARE(form.Text3->text(), QString("550"));
-  QCOMPARE(form.Text4->text(), QString("car setting 119"));
-  QTest::mouseDClick(form.Text3, Qt::LeftButton);
-  QTest::keyClick(form.Text3, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(form.Text3, "4321");
-  QTest::mouseClick(form.Command5, Qt::LeftButton);
+  const QModelIndex row = form.md_list->model()->index(80, 0);
+  form.md_list->scrollTo(row);
+  QTest::mouseClick(form.md_list->viewport(), Qt::LeftButton, {},
+                    form.md_list->visualRect(row).center());
+  QCOMPARE(form.md_row_number_box->text(), QString("79"));
+  QCOMPARE(form.value_box->text(), QString("550"));
+  QCOMPARE(form.description_box->text(), QString("car setting 119"));
+  QTest::mouseDClick(form.value_box, Qt::LeftButton);
+  QTest::keyClick(form.value_box, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(form.value_box, "4321");
+  QTest::mouseClick(form.edit_button, Qt::LeftButton);
 
   dialogs.QueueSave(Q(folder / "track.md"));
-  QTest::mouseClick(form.Command3, Qt::LeftButton);
+  QTest::mouseClick(form.save_button, Qt::LeftButton);
 
   QCOMPARE(FileBytes(folder / "track.md"), FileBytes(WindowTestdata("track_edited.md")));
 }
 
-QTEST_MAIN(EditingTest)
-#include "editing_test.moc"
+QTEST_MAIN(ConverterWindowEditingTest)
+#include "converter_window_editing_test.moc"

@@ -1,5 +1,5 @@
-#ifndef MD2CONV_WINDOW_WINDOW_TEST_SUPPORT_H_
-#define MD2CONV_WINDOW_WINDOW_TEST_SUPPORT_H_
+#ifndef MD2CONV_TESTING_WINDOW_WINDOW_TEST_SUPPORT_H_
+#define MD2CONV_TESTING_WINDOW_WINDOW_TEST_SUPPORT_H_
 
 // Helpers shared by the window's tests.
 
@@ -16,7 +16,7 @@
 #include "documents/code_page.h"
 #include "documents/row_list.h"
 #include "documents/text_file.h"
-#include "window/form2.h"
+#include "window/converter_window.h"
 #include "window/list_box.h"
 
 namespace md2conv::testing {
@@ -39,7 +39,7 @@ inline RowList RowsOfFile(const std::filesystem::path& path) {
 
 // Everything the user can see of the window's controls and rows, one line a
 // control, so that "nothing changed" is one comparison that shows what did.
-inline QStringList Snapshot(const Form2& form) {
+inline QStringList Snapshot(const ConverterWindow& form) {
   static const QRegularExpression control_name("^(Command|Text|Label|Frame|Option|List)\\d$");
   QStringList lines;
   for (const QWidget* control : form.findChildren<QWidget*>()) {
@@ -75,4 +75,4 @@ inline QStringList Snapshot(const Form2& form) {
 
 }  // namespace md2conv::testing
 
-#endif  // MD2CONV_WINDOW_WINDOW_TEST_SUPPORT_H_
+#endif  // MD2CONV_TESTING_WINDOW_WINDOW_TEST_SUPPORT_H_
