@@ -21,7 +21,7 @@
 #include "documents/number_text.h"
 #include "testing/test_support.h"
 #include "testing/window/converter_window_test_access.h"
-#include "testing/window/scripted_dialogs.h"
+#include "testing/window/scripted_window.h"
 #include "testing/window/window_test_support.h"
 #include "window/common_dialog.h"
 #include "window/converter_window.h"
@@ -37,6 +37,7 @@ using md2conv::testing::PutFile;
 using md2conv::testing::Q;
 using md2conv::testing::RowsOfFile;
 using md2conv::testing::ScriptedDialogs;
+using md2conv::testing::ScriptedWindow;
 using md2conv::testing::Snapshot;
 using md2conv::testing::TempFolder;
 
@@ -89,22 +90,6 @@ class WorkingFolder {
   QString before_;
 };
 
-// A window on screen whose file dialogs answer from a script.
-struct Window {
-  Window() {
-    form.SetDialogBackend(&dialogs);
-    form.show();
-  }
-  void Expand() { form.expand_button->click(); }
-  void Load(const std::filesystem::path& path) {
-    dialogs.QueueOpen(Q(path));
-    form.load_button->click();
-  }
-
-  ScriptedDialogs dialogs;
-  ConverterWindow form;
-};
-
 }  // namespace
 
 class ConverterWindowCommandsTest : public QObject {
@@ -141,7 +126,7 @@ class ConverterWindowCommandsTest : public QObject {
 
 void ConverterWindowCommandsTest::DialogSettings() {
   TempFolder folder;
-  Window window;
+  ScriptedWindow window;
   window.dialogs.QueueSave(Q(folder / "track.md"));
   window.Load(Fixture("track.md2"));
   const std::vector<ScriptedDialogs::Shown>& shown = window.dialogs.shown();
@@ -168,7 +153,7 @@ void ConverterWindowCommandsTest::DialogsStartBesideTheFiles() {
   std::filesystem::create_directory(folder / "other");
   std::filesystem::copy_file(Fixture("track.md2"), folder / "gp3 2000" / "my.track.md2");
   const QString md2_folder = Q(folder / "gp3 2000");
-  Window window;
+  ScriptedWindow window;
   ConverterWindow& form = window.form;
   window.Expand();
 
@@ -230,7 +215,7 @@ void ConverterWindowCommandsTest::LoadInTheExpandedView_data() {
 void ConverterWindowCommandsTest::LoadInTheExpandedView() {
   QFETCH(QString, show);
   TempFolder folder;
-  Window window;
+  ScriptedWindow window;
   ConverterWindow& form = window.form;
   window.Expand();
   // A whole run first, so that Load has something to clear and reset.
@@ -262,7 +247,7 @@ void ConverterWindowCommandsTest::LoadInTheExpandedView() {
 }
 
 void ConverterWindowCommandsTest::ConvertInTheExpandedView() {
-  Window window;
+  ScriptedWindow window;
   ConverterWindow& form = window.form;
   window.Expand();
   window.Load(Fixture("track.md2"));
@@ -292,7 +277,7 @@ void ConverterWindowCommandsTest::ConvertUsesTheSystemDecimalSeparator() {
   md2.replace(md2.find(rw), rw.size(), "\r\n" + separator + "5      ; rw");
   TempFolder folder;
   PutFile(folder / "fraction.md2", md2);
-  Window window;
+  ScriptedWindow window;
   window.Expand();
   window.Load(folder / "fraction.md2");
 
@@ -305,7 +290,7 @@ void ConverterWindowCommandsTest::ConvertUsesTheSystemDecimalSeparator() {
 
 void ConverterWindowCommandsTest::SaveInTheExpandedView() {
   TempFolder folder;
-  Window window;
+  ScriptedWindow window;
   ConverterWindow& form = window.form;
   window.Expand();
   window.Load(Fixture("track.md2"));
@@ -328,7 +313,7 @@ void ConverterWindowCommandsTest::SaveInTheExpandedView() {
 
 void ConverterWindowCommandsTest::OneClickInTheReducedView() {
   TempFolder folder;
-  Window window;
+  ScriptedWindow window;
   ConverterWindow& form = window.form;
   window.dialogs.QueueSave(Q(folder / "track.md"));
 
@@ -367,7 +352,7 @@ void ConverterWindowCommandsTest::FailedLoadChangesNothing() {
   std::string too_long;
   for (int line = 0; line <= RowList::kMaxRows; ++line) too_long += "1\r\n";
   PutFile(folder / "32768.md2", too_long);
-  Window window;
+  ScriptedWindow window;
   ConverterWindow& form = window.form;
   // Rows that the failed Load must not throw away: converted, not saved.
   if (expanded) {
@@ -394,7 +379,7 @@ void ConverterWindowCommandsTest::FailedLoadChangesNothing() {
 
 void ConverterWindowCommandsTest::FailedLoadKeepsConvertedRowsForSaving() {
   TempFolder folder;
-  Window window;
+  ScriptedWindow window;
   ConverterWindow& form = window.form;
   window.Expand();
   window.Load(Fixture("track.md2"));
@@ -413,7 +398,7 @@ void ConverterWindowCommandsTest::FailedLoadKeepsConvertedRowsForSaving() {
 void ConverterWindowCommandsTest::ConversionThatStopsInTheExpandedView() {
   TempFolder folder;
   PutFile(folder / "spoilt.md2", SpoiltMd2());
-  Window window;
+  ScriptedWindow window;
   ConverterWindow& form = window.form;
   window.Expand();
   window.Load(folder / "spoilt.md2");
@@ -435,7 +420,7 @@ void ConverterWindowCommandsTest::ConversionThatStopsInTheExpandedView() {
 void ConverterWindowCommandsTest::ConversionThatStopsInTheReducedViewIsNotSaved() {
   TempFolder folder;
   PutFile(folder / "spoilt.md2", SpoiltMd2());
-  Window window;
+  ScriptedWindow window;
   ConverterWindow& form = window.form;
   window.dialogs.QueueSave(Q(folder / "spoilt.md"));
 
@@ -476,7 +461,7 @@ void ConverterWindowCommandsTest::NoStatusOfAnEarlierFileAfterALoad() {
   QFETCH(QStringList, status);
   TempFolder folder;
   PutFile(folder / "spoilt.md2", SpoiltMd2());
-  Window window;
+  ScriptedWindow window;
   ConverterWindow& form = window.form;
   if (before == "saved") {
     window.dialogs.QueueSave(Q(folder / "first.md"));
@@ -508,7 +493,7 @@ void ConverterWindowCommandsTest::OpenFileRunsLoadAsTheOpenDialogWould() {
   std::filesystem::copy_file(Fixture("track.md2"), folder / "gp3 2000" / "track.md2");
   const QString md2_folder = Q(folder / "gp3 2000");
   const WorkingFolder working(Q(folder.path()));
-  Window window;
+  ScriptedWindow window;
   ConverterWindow& form = window.form;
 
   // The reduced view: converted at once, and the save dialog follows with
@@ -576,7 +561,7 @@ void ConverterWindowCommandsTest::DroppedFiles() {
   for (const char* name : {"track.md2", "CAPS.MD2", "track.md"}) {
     std::filesystem::copy_file(Fixture("track.md2"), folder / name);
   }
-  Window window;
+  ScriptedWindow window;
   ConverterWindow& form = window.form;
   window.Expand();
   window.Load(Fixture("track.md2"));
@@ -622,7 +607,7 @@ void ConverterWindowCommandsTest::DroppedFiles() {
 }
 
 void ConverterWindowCommandsTest::CancelledSaveInTheReducedView() {
-  Window window;
+  ScriptedWindow window;
   ConverterWindow& form = window.form;
   window.dialogs.QueueSave(std::nullopt);
 
@@ -639,7 +624,7 @@ void ConverterWindowCommandsTest::CancelledSaveInTheReducedView() {
 
 void ConverterWindowCommandsTest::SaveThatCannotWriteChangesNothing() {
   TempFolder folder;
-  Window window;
+  ScriptedWindow window;
   ConverterWindow& form = window.form;
   window.Expand();
   window.Load(Fixture("track.md2"));
@@ -659,7 +644,7 @@ void ConverterWindowCommandsTest::SaveThatCannotWriteChangesNothing() {
 void ConverterWindowCommandsTest::SaveReplacesAFileAndAddsNoExtension() {
   TempFolder folder;
   PutFile(folder / "out", "an older file that is longer than nothing\r\n");
-  Window window;
+  ScriptedWindow window;
   window.dialogs.QueueSave(Q(folder / "out"));
   window.Load(Fixture("track.md2"));
   QCOMPARE(FileBytes(folder / "out"), FileBytes(Fixture("track.md")));
@@ -668,7 +653,7 @@ void ConverterWindowCommandsTest::SaveReplacesAFileAndAddsNoExtension() {
 
 void ConverterWindowCommandsTest::ExitEndsAtOnce() {
   TempFolder folder;
-  Window window;
+  ScriptedWindow window;
   ConverterWindow& form = window.form;
   window.Expand();
   window.Load(Fixture("track.md2"));

@@ -8,7 +8,7 @@
 #include "documents/md_row.h"
 #include "testing/test_support.h"
 #include "testing/window/converter_window_test_access.h"
-#include "testing/window/scripted_dialogs.h"
+#include "testing/window/scripted_window.h"
 #include "testing/window/window_test_support.h"
 #include "window/converter_window.h"
 #include "window/list_box.h"
@@ -23,6 +23,7 @@ using md2conv::testing::Fixture;
 using md2conv::testing::Q;
 using md2conv::testing::RowsOfFile;
 using md2conv::testing::ScriptedDialogs;
+using md2conv::testing::ScriptedWindow;
 using md2conv::testing::TempFolder;
 
 namespace {
@@ -43,36 +44,6 @@ RowList WithRowAtTwo(const QString& row) {
   rows.Append(row.toStdU16String());
   return rows;
 }
-
-// The expanded view after Load and Convert of the fixture, ready for edits;
-// `md` replaces the converted rows when given.
-struct EditWindow {
-  explicit EditWindow(std::optional<RowList> md = std::nullopt) {
-    form.SetDialogBackend(&dialogs);
-    form.show();
-    form.expand_button->click();
-    dialogs.QueueOpen(Q(Fixture("track.md2")));
-    form.load_button->click();
-    form.convert_button->click();
-    if (md) ConverterWindowTestAccess::SetMdRows(form, *std::move(md));
-  }
-
-  void Click(md2conv::ListBox* list, int position) {
-    const QModelIndex index = list->model()->index(position, 0);
-    list->scrollTo(index);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-  }
-  void ClickMd(int position) { Click(form.md_list, position); }
-  void TypeValue(const QString& value) {
-    form.value_box->selectAll();
-    QTest::keyClick(form.value_box, Qt::Key_Delete);
-    QTest::keyClicks(form.value_box, value);
-  }
-  void PressEdit() { QTest::mouseClick(form.edit_button, Qt::LeftButton); }
-
-  ScriptedDialogs dialogs;
-  ConverterWindow form;
-};
 
 }  // namespace
 
@@ -131,7 +102,8 @@ void ConverterWindowEditingTest::SelectingAnMdRow() {
   QFETCH(QString, number);
   QFETCH(QString, value);
   QFETCH(QString, description);
-  EditWindow window;
+  ScriptedWindow window;
+  window.LoadAndConvertExpanded();
   ConverterWindow& form = window.form;
   form.value_box->setText("old value");
   ConverterWindowTestAccess::SetText(form, Control::kDescriptionBox, "old description");
@@ -156,7 +128,8 @@ void ConverterWindowEditingTest::SelectingAnMd2Row_data() {
 void ConverterWindowEditingTest::SelectingAnMd2Row() {
   QFETCH(int, position);
   QFETCH(QString, number);
-  EditWindow window;
+  ScriptedWindow window;
+  window.LoadAndConvertExpanded();
   ConverterWindow& form = window.form;
   form.show_md2_option->click();
   form.value_box->setText("kept");
@@ -197,7 +170,8 @@ void ConverterWindowEditingTest::RowsAreCutByColumns() {
   QFETCH(QString, row);
   QFETCH(QString, value);
   QFETCH(QString, description);
-  EditWindow window(WithRowAtTwo(row));
+  ScriptedWindow window;
+  window.LoadAndConvertExpanded(WithRowAtTwo(row));
   ConverterWindowTestAccess::SetText(window.form, Control::kDescriptionBox, "kept");
 
   window.ClickMd(2);
@@ -210,7 +184,8 @@ void ConverterWindowEditingTest::RowsAreCutByColumns() {
 
 void ConverterWindowEditingTest::AVeryLongRowIsShownCutButEditedWhole() {
   const QString description(100000, QChar('d'));
-  EditWindow window(WithRowAtTwo("196       ; " + description));
+  ScriptedWindow window;
+  window.LoadAndConvertExpanded(WithRowAtTwo("196       ; " + description));
   const QString shown = QString(12, ' ').replace(0, 3, "196").replace(10, 1, ";") +
                         QString(4096 - 12, QChar('d')) + QChar(0x2026);
 
@@ -258,7 +233,8 @@ void ConverterWindowEditingTest::Edit() {
   QFETCH(QString, shown_again);
   RowList rows = RowsOfFile(Fixture("track.md"));
   md2conv::ReplaceRow(rows, 2, row.toStdU16String());
-  EditWindow window(rows);
+  ScriptedWindow window;
+  window.LoadAndConvertExpanded(rows);
   ConverterWindow& form = window.form;
 
   window.ClickMd(2);
@@ -298,7 +274,8 @@ void ConverterWindowEditingTest::RefusedEditChangesNothing_data() {
 void ConverterWindowEditingTest::RefusedEditChangesNothing() {
   QFETCH(int, position);
   QFETCH(QString, typed);
-  EditWindow window;
+  ScriptedWindow window;
+  window.LoadAndConvertExpanded();
   ConverterWindow& form = window.form;
   window.ClickMd(position);
   window.TypeValue(typed);
@@ -314,7 +291,8 @@ void ConverterWindowEditingTest::RefusedEditChangesNothing() {
 }
 
 void ConverterWindowEditingTest::EditWithNoRowSelected() {
-  EditWindow window;
+  ScriptedWindow window;
+  window.LoadAndConvertExpanded();
   ConverterWindow& form = window.form;
   window.ClickMd(2);
   window.TypeValue("7");
@@ -329,7 +307,8 @@ void ConverterWindowEditingTest::EditWithNoRowSelected() {
 }
 
 void ConverterWindowEditingTest::KeysMoveTheSelection() {
-  EditWindow window;
+  ScriptedWindow window;
+  window.LoadAndConvertExpanded();
   ConverterWindow& form = window.form;
   const RowList& rows = form.MdRows();
   window.ClickMd(92);
@@ -362,7 +341,8 @@ void ConverterWindowEditingTest::KeysMoveTheSelection() {
 }
 
 void ConverterWindowEditingTest::KeyReleaseWithNoRowSelected() {
-  EditWindow window;
+  ScriptedWindow window;
+  window.LoadAndConvertExpanded();
   ConverterWindow& form = window.form;
   form.md_list->setFocus();
   ConverterWindowTestAccess::SetText(form, Control::kMdRowNumberBox, "5");
@@ -378,7 +358,8 @@ void ConverterWindowEditingTest::KeyReleaseWithNoRowSelected() {
 }
 
 void ConverterWindowEditingTest::ProgramChangesRunNoSelectionHandler() {
-  EditWindow window;
+  ScriptedWindow window;
+  window.LoadAndConvertExpanded();
   ConverterWindow& form = window.form;
   window.ClickMd(5);
   QCOMPARE(form.md_row_number_box->text(), QString("4"));

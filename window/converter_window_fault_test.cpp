@@ -29,7 +29,7 @@
 #include "testing/test_process.h"
 #endif
 #include "testing/test_support.h"
-#include "testing/window/scripted_dialogs.h"
+#include "testing/window/scripted_window.h"
 #include "testing/window/window_test_support.h"
 #include "window/converter_window.h"
 
@@ -44,6 +44,7 @@ using md2conv::testing::PutFile;
 using md2conv::testing::Q;
 using md2conv::testing::RowsOfFile;
 using md2conv::testing::ScriptedDialogs;
+using md2conv::testing::ScriptedWindow;
 using md2conv::testing::Snapshot;
 using md2conv::testing::TempFolder;
 namespace fs = std::filesystem;
@@ -75,18 +76,8 @@ void AsUnprivileged(const std::function<void()>& action) {
 }
 #endif
 
-// A window on screen whose file dialogs answer from a script.
-struct Window {
-  Window() {
-    form.SetDialogBackend(&dialogs);
-    form.show();
-  }
-  ScriptedDialogs dialogs;
-  ConverterWindow form;
-};
-
 // The window is still usable: a good file loads, converts and saves.
-void CheckStillUsable(Window& window, const fs::path& folder, bool expanded) {
+void CheckStillUsable(ScriptedWindow& window, const fs::path& folder, bool expanded) {
   ConverterWindow& form = window.form;
   const fs::path out = folder / "usable.md";
   ScriptedDialogs dialogs;  // answers left over from the fault are not used
@@ -103,14 +94,6 @@ void CheckStillUsable(Window& window, const fs::path& folder, bool expanded) {
   QVERIFY(!form.saved_label->isHidden());  // "Saved!"
   fs::remove(out);
   form.SetDialogBackend(&window.dialogs);
-}
-
-// In the expanded view: track.md2 loaded and converted, ready to be saved.
-void LoadAndConvertExpanded(Window& window) {
-  window.form.expand_button->click();
-  window.dialogs.QueueOpen(Q(Fixture("track.md2")));
-  window.form.load_button->click();
-  window.form.convert_button->click();
 }
 
 }  // namespace
@@ -158,7 +141,7 @@ void ConverterWindowFaultTest::LoadFaults() {
 #endif
   PutFile(folder / "input.md", "old\r\n");
 
-  Window window;
+  ScriptedWindow window;
   ConverterWindow& form = window.form;
   if (expanded) form.expand_button->click();
   const std::map<std::string, std::string> files = FolderSnapshot(folder.path());
@@ -230,9 +213,9 @@ void ConverterWindowFaultTest::SaveFaults() {
                   fs::perm_options::add);
 #endif
 
-  Window window;
+  ScriptedWindow window;
   ConverterWindow& form = window.form;
-  LoadAndConvertExpanded(window);
+  window.LoadAndConvertExpanded();
   const QStringList before = Snapshot(form);
   const std::map<std::string, std::string> files = FolderSnapshot(folder.path());
 
@@ -315,9 +298,9 @@ void ConverterWindowFaultTest::SaveKeepsWhatIsSetOnTheFile() {
   QCOMPARE(::stat(target.c_str(), &before), 0);
   if (read_only_folder) QCOMPARE(::chmod(folder.path().c_str(), 0555), 0);
 
-  Window window;
+  ScriptedWindow window;
   ConverterWindow& form = window.form;
-  LoadAndConvertExpanded(window);
+  window.LoadAndConvertExpanded();
   window.dialogs.QueueSave(Q(target));
   if (read_only_folder) {
     AsUnprivileged([&] { form.save_button->click(); });

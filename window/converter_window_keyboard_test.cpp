@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "testing/test_support.h"
-#include "testing/window/scripted_dialogs.h"
+#include "testing/window/scripted_window.h"
 #include "testing/window/window_test_support.h"
 #include "window/converter_window.h"
 #include "window/list_box.h"
@@ -24,12 +24,8 @@ namespace {
 QString NameOf(const QWidget* widget) { return widget ? widget->objectName() : QString("none"); }
 
 // The active window, its file dialogs answering from a script.
-struct KeyboardWindow {
-  KeyboardWindow() {
-    form.SetDialogBackend(&dialogs);
-    form.show();
-    form.activateWindow();
-  }
+struct KeyboardWindow : md2conv::testing::ScriptedWindow {
+  KeyboardWindow() { form.activateWindow(); }
   QString Focus() const { return NameOf(QApplication::focusWidget()); }
   // Space on the control that has the focus: a push button clicks.
   void Press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
@@ -37,13 +33,9 @@ struct KeyboardWindow {
   void TabTo(QWidget* control) { control->setFocus(Qt::TabFocusReason); }
   // The expanded view with the fixture's MD2 rows, clicked there.
   void ExpandAndLoad() {
-    form.expand_button->click();
-    dialogs.QueueOpen(Q(Fixture("track.md2")));
-    form.load_button->click();
+    Expand();
+    Load(Fixture("track.md2"));
   }
-
-  ScriptedDialogs dialogs;
-  ConverterWindow form;
 };
 
 }  // namespace

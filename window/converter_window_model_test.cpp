@@ -10,6 +10,7 @@
 // that cannot be written (a folder, a folder that does not exist), cancel.
 //
 // What must always hold:
+// - the widgets show exactly what the session's view says;
 // - exactly one of Command6 (Reduce) and Command7 (Expand) is visible;
 // - List1 and List2 show the MD2 and the MD rows, row for row;
 // - a Load that read a file holds its lines as the MD2 rows; nothing else
@@ -53,6 +54,7 @@
 #include "documents/text_file.h"
 #include "testing/test_support.h"
 #include "testing/window/scripted_dialogs.h"
+#include "testing/window/window_test_support.h"
 #include "window/converter_window.h"
 #include "window/list_box.h"
 
@@ -283,6 +285,7 @@ class Sequence {
   }
 
   std::optional<QString> Check() {
+    if (auto broken = md2conv::testing::DiffersFromTheView(form_)) return broken;
     if (form_.reduce_button->isVisible() == form_.expand_button->isVisible()) {
       return QString("Command6 and Command7 are both ") +
              (form_.reduce_button->isVisible() ? "visible" : "hidden");

@@ -4,20 +4,26 @@
 // Helpers shared by the window's tests.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include "documents/code_page.h"
 #include "documents/row_list.h"
 #include "documents/text_file.h"
+#include "session/control_table.h"
+#include "session/session_view.h"
 #include "window/converter_window.h"
 #include "window/list_box.h"
+#include "window/row_list_model.h"
+#include "window/twips.h"
 
 namespace md2conv::testing {
 
@@ -71,6 +77,79 @@ inline QStringList Snapshot(const ConverterWindow& form) {
     lines << "md " + QString::fromStdString(ToUtf8(*form.MdRows().RowAt(p)));
   }
   return lines;
+}
+
+// The first way in which the window's widgets do not show exactly what the
+// session's view says, or nothing: every control's visibility, enabled
+// state, place, size, text, tooltip and choice, each list's rows and
+// selected row, and the window's title and outer size.
+inline std::optional<QString> DiffersFromTheView(const ConverterWindow& window) {
+  const SessionView view = window.session().View();
+  const auto differs = [](const QWidget* control, const char* what, const QString& shown,
+                          const QString& wanted) -> std::optional<QString> {
+    if (shown == wanted) return std::nullopt;
+    return control->objectName() + " " + what + " \"" + shown + "\", the session says \"" + wanted +
+           "\"";
+  };
+  const auto yes = [](bool b) { return QString(b ? "yes" : "no"); };
+  for (const ControlRow& row : kControlTable) {
+    if (row.kind == ControlKind::kFileDialog) continue;
+    const QString name =
+        QString::fromUtf8(row.name.data(), static_cast<qsizetype>(row.name.size()));
+    const QWidget* control = window.findChild<QWidget*>(name);
+    if (!control) return name + " is missing";
+    const ControlView& wanted = view[row.control];
+    const QRect g = control->geometry();
+    const QRect w = RectOfTwips(wanted.geometry);
+    const auto rect = [](const QRect& r) {
+      return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    std::optional<QString> found =
+        differs(control, "visible", yes(!control->isHidden()), yes(wanted.visible));
+    if (!found) found = differs(control, "enabled", yes(control->isEnabled()), yes(wanted.enabled));
+    if (!found) found = differs(control, "geometry", rect(g), rect(w));
+    if (found) return found;
+    const QString text = QString::fromStdU16String(wanted.text);
+    const QString tooltip = QString::fromStdU16String(wanted.tooltip);
+    if (auto* label = qobject_cast<const QLabel*>(control)) {
+      found = differs(control, "text", label->text(), text);
+    } else if (auto* box = qobject_cast<const QLineEdit*>(control)) {
+      found = differs(control, "text", box->text(), text);
+    } else if (auto* option = qobject_cast<const QRadioButton*>(control)) {
+      found = differs(control, "text", option->text(), text);
+      if (!found) found = differs(control, "chosen", yes(option->isChecked()), yes(wanted.checked));
+    } else if (auto* button = qobject_cast<const QAbstractButton*>(control)) {
+      found = differs(control, "tooltip", button->toolTip(), tooltip);
+    } else if (auto* frame = qobject_cast<const QGroupBox*>(control)) {
+      found = differs(control, "caption", frame->title(), text);
+    } else if (auto* list = qobject_cast<const ListBox*>(control)) {
+      found = differs(control, "tooltip", list->toolTip(), ShownRowText(wanted.tooltip));
+      const ListView& rows = row.control == Control::kMd2List ? view.md2_list : view.md_list;
+      const RowList& held = row.control == Control::kMd2List ? window.Md2Rows() : window.MdRows();
+      if (!found) {
+        found = differs(control, "rows", QString::number(list->model()->rowCount()),
+                        QString::number(held.Count()));
+      }
+      if (!found) {
+        found = differs(control, "selected row", QString::number(ListIndex(list)),
+                        QString::number(rows.selected));
+      }
+    }
+    if (found) return found;
+  }
+  if (window.windowTitle() != QString::fromStdU16String(view.title)) {
+    return "the title is \"" + window.windowTitle() + "\"";
+  }
+  const QSize outer = window.frameGeometry().size();
+  const QSize wanted = TwipsSize(view.window_width, view.window_height);
+  if (outer != wanted) {
+    return QString("the window is %1x%2, the session says %3x%4")
+        .arg(outer.width())
+        .arg(outer.height())
+        .arg(wanted.width())
+        .arg(wanted.height());
+  }
+  return std::nullopt;
 }
 
 }  // namespace md2conv::testing
