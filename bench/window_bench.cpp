@@ -102,7 +102,7 @@ std::vector<std::string> Child(std::vector<std::string> args) {
 }
 
 void WindowStartVsEmpty(benchmark::State& state) {
-  const auto form = Child({"start-form2"});
+  const auto form = Child({"start-window"});
   const auto empty = Child({"start-empty"});
   RunPaired(
       state, [&] { RunSeconds(form); }, [&] { RunSeconds(empty); });

@@ -1,7 +1,7 @@
 // md2conv_bench_window_child MODE [FILE]: one window start as a whole
 // process on the offscreen platform, for the window benchmarks. It shows a
 // window and exits after its first painted frame.
-//   start-form2   ConverterWindow as the program starts it
+//   start-window   ConverterWindow as the program starts it
 //   start-empty   an empty QWidget in its place
 //   idle          ConverterWindow in the expanded view, nothing loaded
 //   loaded FILE   ConverterWindow in the expanded view with FILE loaded and converted
@@ -39,7 +39,7 @@ class QuitAfterFirstPaint : public QObject {
 };
 
 int Usage(const char* program) {
-  std::fprintf(stderr, "usage: %s start-form2|start-empty|idle|loaded FILE\n", program);
+  std::fprintf(stderr, "usage: %s start-window|start-empty|idle|loaded FILE\n", program);
   return 2;
 }
 
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   md2conv::bench::OpenDialogGiving dialogs(loaded ? QString::fromLocal8Bit(argv[2]) : QString());
   md2conv::ConverterWindow form;
   form.SetDialogBackend(&dialogs);
-  if (std::strcmp(mode, "start-form2") == 0) {
+  if (std::strcmp(mode, "start-window") == 0) {
     QuitAfterFirstPaint quit(form);
     form.show();
     return app.exec();

@@ -84,8 +84,8 @@ class ConverterWindow : public QWidget {
   QLineEdit* description_box = nullptr;
   QLineEdit* value_box = nullptr;
   QGroupBox* show_frame = nullptr;
-  QRadioButton* show_md_option = nullptr;   // "Gp3 1.13"
-  QRadioButton* show_md2_option = nullptr;  // "Gp3 2000"
+  QRadioButton* show_md_option = nullptr;   // the MD rows alone
+  QRadioButton* show_md2_option = nullptr;  // the MD2 rows alone
   QRadioButton* show_both_option = nullptr;
   QGroupBox* row_number_frame = nullptr;
   QLineEdit* md2_row_number_box = nullptr;
@@ -99,18 +99,18 @@ class ConverterWindow : public QWidget {
   QPushButton* save_button = nullptr;
   QPushButton* convert_button = nullptr;
   QPushButton* load_button = nullptr;
-  QLabel* view_label = nullptr;  // "Expand" or "Reduce"
+  QLabel* view_label = nullptr;  // names the view button
   QLabel* exit_label = nullptr;
-  QLabel* saved_label = nullptr;   // "Saved!"
-  QLabel* loaded_label = nullptr;  // "Loaded!"
-  QLabel* done_label = nullptr;    // "Done!"
+  QLabel* saved_label = nullptr;   // the status of Save
+  QLabel* loaded_label = nullptr;  // the status of Load
+  QLabel* done_label = nullptr;    // the status of Convert
   QLabel* load_label = nullptr;
   ListBox* md2_list = nullptr;
   ListBox* md_list = nullptr;
   CommonDialog* save_dialog = nullptr;
   QLineEdit* position_box = nullptr;  // never shown: the position the last Edit replaced
   CommonDialog* open_dialog = nullptr;
-  QLabel* edit_label = nullptr;  // "Edit values (Bump table excluded)"
+  QLabel* edit_label = nullptr;  // the caption of the edit row
 
  protected:
   bool event(QEvent* event) override;

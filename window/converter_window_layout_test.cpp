@@ -269,7 +269,7 @@ void ConverterWindowLayoutTest::ExpandedView() {
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   // Where the expanded window fits the screen, so it keeps its corner
-  // (form2_screen_test has the places where it does not).
+  // (converter_window_screen_test has the places where it does not).
   const QPoint top_left = form.screen()->availableGeometry().topLeft() + QPoint(20, 10);
   form.move(top_left);
   QTRY_COMPARE(form.frameGeometry().topLeft(), top_left);
