@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "documents/utf8.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -44,17 +45,7 @@ class ConsoleBuffer : public std::streambuf {
   }
   int sync() override {
     // A character whose bytes have not all come yet waits for the next write.
-    std::size_t complete = pending_.size();
-    std::size_t start = complete;
-    while (start > 0 && complete - start < 4 &&
-           (static_cast<unsigned char>(pending_[start - 1]) & 0xC0) == 0x80) {
-      --start;
-    }
-    if (start > 0) {
-      const unsigned char lead = static_cast<unsigned char>(pending_[start - 1]);
-      const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-      if (complete - (start - 1) < length) complete = start - 1;
-    }
+    const std::size_t complete = pending_.size() - md2conv::Utf8IncompleteTail(pending_);
     if (complete == 0) return 0;
     const int size =
         ::MultiByteToWideChar(CP_UTF8, 0, pending_.data(), static_cast<int>(complete), nullptr, 0);
