@@ -152,15 +152,6 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
   return std::nullopt;
 }
 
-// Arguments are UTF-8; a path keeps a POSIX name byte for byte.
-fs::path PathOf(const std::string& arg) {
-#ifdef _WIN32
-  return fs::path(std::u8string(arg.begin(), arg.end()));
-#else
-  return fs::path(arg);
-#endif
-}
-
 // True when both paths name one existing file, through any link or spelling.
 bool SameFile(const fs::path& a, const fs::path& b) {
   std::error_code error;

@@ -157,6 +157,13 @@ bool IsOpenFile(int descriptor, const std::filesystem::path& path);
 // `path` as UTF-8 text, for messages.
 std::string PathText(const std::filesystem::path& path);
 
+// The path that `text` names, text as a person gives it (a command line
+// argument, a name typed or chosen in a dialog). On POSIX systems its bytes
+// are the name as they are, so that any name, UTF-8 or not, passes
+// unchanged; on Windows it is UTF-8 and becomes the UTF-16 name of the same
+// characters.
+std::filesystem::path PathOf(std::string_view text);
+
 }  // namespace md2conv
 
 #endif  // MD2CONV_DOCUMENTS_FILE_IO_H_

@@ -583,4 +583,6 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   return Status::Ok();
 }
 
+fs::path PathOf(std::string_view text) { return fs::path(text); }
+
 }  // namespace md2conv

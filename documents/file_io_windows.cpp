@@ -310,4 +310,6 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   return Status::Ok();
 }
 
+fs::path PathOf(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
 }  // namespace md2conv

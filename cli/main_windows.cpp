@@ -1,6 +1,9 @@
-// md2conv-cli: converts Gp3 2000 magic data files to Gp3 1.13 magic data
-// files from the command line. The work is done by RunCli; this entry only
-// hands it the arguments as UTF-8 and the stream for messages.
+// md2conv-cli's entry on Windows: converts Gp3 2000 magic data files to
+// Gp3 1.13 magic data files from the command line. The work is done by
+// RunCli; this entry hands it the arguments, which Windows gives as UTF-16,
+// as UTF-8, and writes its messages to a console as UTF-16.
+
+#include <windows.h>
 
 #include <iostream>
 #include <streambuf>
@@ -9,9 +12,6 @@
 
 #include "cli/cli.h"
 #include "documents/utf8.h"
-
-#ifdef _WIN32
-#include <windows.h>
 
 namespace {
 
@@ -85,15 +85,3 @@ int wmain(int argc, wchar_t** argv) {
   err.setf(std::ios::unitbuf);
   return md2conv::cli::RunCli(args, err);
 }
-
-#else
-
-int main(int argc, char** argv) {
-  // Nothing here writes through C's streams, so the C++ ones need not keep
-  // in step with them.
-  std::ios::sync_with_stdio(false);
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  return md2conv::cli::RunCli(args, std::cerr);
-}
-
-#endif
