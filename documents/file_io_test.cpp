@@ -451,8 +451,8 @@ TEST(FileIo, AWriteCutShortKeepsTheOldFileAndLeavesNothing) {
 }
 #endif  // _WIN32
 
-// The aside file is named after the target; a name of the greatest length
-// allowed must still leave room for what the aside name adds.
+// The temporary file is named after the target; a name of the greatest
+// length allowed must still leave room for what the temporary name adds.
 TEST(FileIo, TheLongestFileNamesCanBeWritten) {
   std::u8string accented = u8"x";
   for (int i = 0; i < 125; ++i) accented += u8"\u00E9";
