@@ -34,6 +34,10 @@ MD2CONV_BUILD_PACKAGES+=(fonts-dejavu-core)
 # and the AppStream description, and renders the manual pages with these.
 MD2CONV_BUILD_PACKAGES+=(desktop-file-utils shared-mime-info appstream man-db)
 
+# What scripts/test.sh checks the sources with besides building them: their
+# format against .clang-format.
+MD2CONV_CHECK_PACKAGES=(clang-format)
+
 # What `cpack -G DEB` needs besides the build (scripts/package.sh):
 # dpkg-shlibdeps finds the package's dependencies, file and readelf find the
 # binaries it looks at; gio (libglib2.0-bin) asks, as a file manager would,
