@@ -38,6 +38,10 @@ MD2CONV_BUILD_PACKAGES+=(desktop-file-utils shared-mime-info appstream man-db)
 # locales with localedef from these sources.
 MD2CONV_BUILD_PACKAGES+=(locales)
 
+# What scripts/test.sh checks the sources with besides building them: their
+# format against .clang-format.
+MD2CONV_CHECK_PACKAGES=(clang-format)
+
 # What `cpack -G DEB` needs besides the build (scripts/package.sh):
 # dpkg-shlibdeps finds the package's dependencies, file and readelf find the
 # binaries it looks at; gio (libglib2.0-bin) asks, as a file manager would,
