@@ -252,6 +252,12 @@
       option.dataset.position = String(position);
       option.style.top = position * height + 'px';
       if (option.textContent !== texts[i]) option.textContent = texts[i];
+      // An empty row is read out as such rather than as nothing.
+      if (texts[i] === '') {
+        option.setAttribute('aria-label', 'blank');
+      } else {
+        option.removeAttribute('aria-label');
+      }
       option.setAttribute('aria-posinset', String(position + 1));
       option.setAttribute('aria-setsize', String(list.count));
       option.setAttribute('aria-selected', position === list.selected ? 'true' : 'false');
@@ -336,7 +342,9 @@
       if (!element) continue;
       const control = view.controls[row.control];
       const input = inputs[row.control];
-      element.hidden = !control.visible;
+      // A control in a hidden frame is hidden with it.
+      element.hidden =
+          !control.visible || (row.container >= 0 && !view.controls[row.container].visible);
       // A control in a frame stands where the frame's client area is.
       let left = control.left;
       let top = control.top;

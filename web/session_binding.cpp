@@ -164,7 +164,7 @@ class WebSession {
     std::string content(bytes["length"].as<std::size_t>(), '\0');
     val(emscripten::typed_memory_view(content.size(), content.data()))
         .call<void>("set", bytes);
-    session_.OpenBytes(content, std::filesystem::u8path(name));
+    session_.OpenBytes(content, std::filesystem::path(std::u8string(name.begin(), name.end())));
   }
 
   void Convert() { session_.Convert(); }
