@@ -9,7 +9,8 @@ namespace md2conv {
 namespace {
 
 Status NoFiles() {
-  return Status::Error("a web page reads and writes no files by name; files are handed over as bytes");
+  return Status::Error(
+      "a web page reads and writes no files by name; files are handed over as bytes");
 }
 
 }  // namespace

@@ -573,7 +573,7 @@ class Offline(PageTest):
         b.Click("save")
         b.Download("track.md")
         requests = [url for url in b.Requests()
-                    if url != PAGE_URL and not url.startswith("blob:file://")]
+                    if url != PAGE_URL]
         self.assertEqual(requests, [])
         self.assertEqual(b.ConsoleErrors(), [])
 

@@ -162,8 +162,7 @@ class WebSession {
   // `bytes` is a Uint8Array with the file's bytes; `name` its file name.
   void OpenBytes(const val& bytes, const std::string& name) {
     std::string content(bytes["length"].as<std::size_t>(), '\0');
-    val(emscripten::typed_memory_view(content.size(), content.data()))
-        .call<void>("set", bytes);
+    val(emscripten::typed_memory_view(content.size(), content.data())).call<void>("set", bytes);
     session_.OpenBytes(content, std::filesystem::path(std::u8string(name.begin(), name.end())));
   }
 
