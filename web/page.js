@@ -212,6 +212,10 @@
       selected: -1,
       revision: -1,
       rowHeight: 0,
+      // Where the list is scrolled to and how high its rows' area is, kept
+      // here so that drawing never waits for the browser to lay out the page.
+      scrollTop: 0,
+      viewHeight: 0,
     };
   }
 
@@ -232,10 +236,9 @@
   function DrawRows(list) {
     const height = RowHeight(list);
     const extra = 8;
-    const first = Math.max(0, Math.floor(list.element.scrollTop / height) - extra);
-    const last = Math.min(list.count,
-                          Math.ceil((list.element.scrollTop + list.element.clientHeight) / height) +
-                              extra);
+    const first = Math.max(0, Math.floor(list.scrollTop / height) - extra);
+    const last =
+        Math.min(list.count, Math.ceil((list.scrollTop + list.viewHeight) / height) + extra);
     const texts = last > first ? session.Rows(list.md, first, last - first) : [];
     const options = list.rows.children;
     while (options.length < texts.length) {
@@ -269,27 +272,33 @@
     }
   }
 
+  function ScrollTo(list, top) {
+    if (top === list.scrollTop) return;
+    list.element.scrollTop = top;
+    list.scrollTop = list.element.scrollTop;
+  }
+
   function ScrollIntoView(list, position) {
     if (position < 0) return;
     const height = RowHeight(list);
     const top = position * height;
-    const view = list.element.clientHeight;
-    if (top < list.element.scrollTop) {
-      list.element.scrollTop = top;
-    } else if (top + height > list.element.scrollTop + view) {
-      list.element.scrollTop = top + height - view;
+    if (top < list.scrollTop) {
+      ScrollTo(list, top);
+    } else if (top + height > list.scrollTop + list.element.clientHeight) {
+      ScrollTo(list, top + height - list.element.clientHeight);
     }
   }
 
-  function RenderList(list, state) {
+  function RenderList(list, state, control) {
     const newRows = state.revision !== list.revision;
     list.count = state.count;
     list.revision = state.revision;
+    list.viewHeight = Math.round(control.height / kTwipsPerPixel);
     list.rows.style.height = state.count * RowHeight(list) + 'px';
-    if (newRows && state.replaced) list.element.scrollTop = 0;
+    if (newRows && state.replaced) ScrollTo(list, 0);
     const moved = state.selected !== list.selected;
     list.selected = state.selected;
-    if (moved) ScrollIntoView(list, state.selected);
+    if (moved && control.visible) ScrollIntoView(list, state.selected);
     DrawRows(list);
   }
 
@@ -383,8 +392,8 @@
           break;
       }
     }
-    RenderList(lists.md2, view.md2List);
-    RenderList(lists.md, view.mdList);
+    RenderList(lists.md2, view.md2List, view.controls[lists.md2.control]);
+    RenderList(lists.md, view.mdList, view.controls[lists.md.control]);
     document.getElementById('message').textContent = view.failure;
     if (view.focus >= 0 && inputs[view.focus]) inputs[view.focus].focus();
   }
@@ -476,7 +485,10 @@
     chooser.addEventListener('cancel', () => Do(() => session.CancelFileRequest()));
 
     for (const list of [lists.md2, lists.md]) {
-      list.element.addEventListener('scroll', () => DrawRows(list));
+      list.element.addEventListener('scroll', () => {
+        list.scrollTop = list.element.scrollTop;
+        DrawRows(list);
+      });
       list.element.addEventListener('mousedown', (event) => {
         const option = event.target.closest('[role="option"]');
         if (!option) return;
