@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test headless: the normal build in build/,
 # then an AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
-# that stops a test at its first report, then the Windows build under Wine.
+# that stops a test at its first report, then the web page in build-web/
+# (headless Chromium), then the Windows build under Wine.
 # Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +26,10 @@ cmake --build build-asan --parallel "$jobs"
   source scripts/sanitizers.sh
   ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
 ) || failed=1
+
+# The web page: the core and the session compiled to WebAssembly, the page
+# tested in headless Chromium and the core's web build under Node.
+MD2CONV_JOBS=$jobs scripts/web.sh --test || failed=1
 
 # Both programs cross-built for Windows with the installer and the zip,
 # tested under Wine.

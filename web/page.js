@@ -216,6 +216,7 @@
       // here so that drawing never waits for the browser to lay out the page.
       scrollTop: 0,
       viewHeight: 0,
+      drawn: '',  // which rows were drawn last, and with what selection
     };
   }
 
@@ -239,6 +240,10 @@
     const first = Math.max(0, Math.floor(list.scrollTop / height) - extra);
     const last =
         Math.min(list.count, Math.ceil((list.scrollTop + list.viewHeight) / height) + extra);
+    // Nothing to draw again when the same rows stand in view as last time.
+    const drawn = [first, last, list.revision, list.selected].join(' ');
+    if (drawn === list.drawn) return;
+    list.drawn = drawn;
     const texts = last > first ? session.Rows(list.md, first, last - first) : [];
     const options = list.rows.children;
     while (options.length < texts.length) {
@@ -294,7 +299,7 @@
     list.count = state.count;
     list.revision = state.revision;
     list.viewHeight = Math.round(control.height / kTwipsPerPixel);
-    list.rows.style.height = state.count * RowHeight(list) + 'px';
+    SetStyle(list.rows, 'height', state.count * RowHeight(list) + 'px');
     if (newRows && state.replaced) ScrollTo(list, 0);
     const moved = state.selected !== list.selected;
     list.selected = state.selected;
@@ -337,12 +342,18 @@
 
   // --- Drawing the session's view ------------------------------------------
 
+  // Sets an inline style only when it changes, so that drawing the same view
+  // again costs the browser nothing.
+  function SetStyle(element, property, value) {
+    if (element.style[property] !== value) element.style[property] = value;
+  }
+
   // Draws everything the session says the page shows now.
   function Render(view) {
     lastView = view;
     const windowBox = document.getElementById('window');
-    windowBox.style.width = Pixels(view.windowWidth);
-    windowBox.style.height = Pixels(view.windowHeight);
+    SetStyle(windowBox, 'width', Pixels(view.windowWidth));
+    SetStyle(windowBox, 'height', Pixels(view.windowHeight));
     document.getElementById('title').textContent = view.title;
     if (view.title) document.title = view.title;
 
@@ -361,10 +372,10 @@
         left += view.controls[row.container].left;
         top += view.controls[row.container].top;
       }
-      element.style.left = Pixels(left);
-      element.style.top = Pixels(top);
-      element.style.width = Pixels(control.width);
-      element.style.height = Pixels(control.height);
+      SetStyle(element, 'left', Pixels(left));
+      SetStyle(element, 'top', Pixels(top));
+      SetStyle(element, 'width', Pixels(control.width));
+      SetStyle(element, 'height', Pixels(control.height));
       if (input) {
         input.disabled = !control.enabled;
       } else {
