@@ -398,6 +398,56 @@ class KeyboardOnly(PageTest):
                          ["list-md", "list-md2"])
 
 
+class UnsavedWork(PageTest):
+    """Closing or leaving the page asks first while converted or edited rows
+    are not saved, and only then."""
+
+    def LeavingAsks(self):
+        """Whether the page asks before it is left: its answer to the event
+        the browser sends before closing or leaving it, which makes the
+        browser ask when the page cancels it."""
+        return self.browser.driver.execute_script(
+            "const leaving = new Event('beforeunload', {cancelable: true});"
+            "window.dispatchEvent(leaving);"
+            "return leaving.defaultPrevented;")
+
+    def Expanded(self, steps):
+        b = self.browser
+        b.Click("expand")
+        b.Click("load")
+        b.Choose("track.md2", TRACK_MD2)
+        b.WaitFor("document.getElementById('status-loaded').hidden === false")
+        for step in steps:
+            if step == "edit":
+                b.ClickRow("list-md", 80)
+                b.Element("value").send_keys("1")
+                b.Click("edit")
+            else:
+                b.Click(step)
+                if step == "save":
+                    b.Download("track.md")
+
+    def test_asks_only_for_unsaved_rows(self):
+        cases = [
+            ("nothing loaded", None, False),
+            ("loaded only", [], False),
+            ("converted", ["convert"], True),
+            ("converted and saved", ["convert", "save"], False),
+            ("converted and edited", ["convert", "edit"], True),
+        ]
+        for name, steps, asks in cases:
+            with self.subTest(name):
+                self.browser.Open()
+                if steps is not None:
+                    self.Expanded(steps)
+                self.assertEqual(self.LeavingAsks(), asks)
+
+    def test_one_click_conversion_leaves_nothing_unsaved(self):
+        self.OneClick("track.md2", TRACK_MD2)
+        self.browser.Download("track.md")
+        self.assertFalse(self.LeavingAsks())
+
+
 class Offline(PageTest):
     """The page asks the network for nothing, and its console stays clean,
     through a whole conversion."""
