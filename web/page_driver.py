@@ -56,11 +56,12 @@ class Browser:
         shutil.rmtree(self.downloads, ignore_errors=True)
         shutil.rmtree(self.files, ignore_errors=True)
 
-    def Open(self):
-        """A fresh page: a new session, nothing downloaded yet."""
+    def Open(self, url=None):
+        """A fresh page, from disk or from `url`: a new session, nothing
+        downloaded yet."""
         for name in os.listdir(self.downloads):
             os.remove(os.path.join(self.downloads, name))
-        self.driver.get(self.page_url)
+        self.driver.get(url or self.page_url)
         WebDriverWait(self.driver, 20).until(
             lambda d: d.execute_script("return document.documentElement.dataset.ready") == "true")
         # The file chooser that Load opens is answered by the test, as the

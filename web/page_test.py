@@ -11,9 +11,12 @@ fixture), MD2CONV_AXE (axe.min.js), and optionally MD2CONV_NATIVE_CLI (the
 native md2conv-cli, whose messages the page's must equal).
 """
 
+import functools
+import http.server
 import os
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -448,6 +451,18 @@ class UnsavedWork(PageTest):
         self.assertFalse(self.LeavingAsks())
 
 
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    """Serves the build folder and notes every path asked for but the page."""
+
+    def do_GET(self):
+        if not self.path.endswith(os.path.basename(PAGE)):
+            self.server.paths.append(self.path)
+        super().do_GET()
+
+    def log_message(self, *args):
+        pass
+
+
 class Offline(PageTest):
     """The page asks the network for nothing, and its console stays clean,
     through a whole conversion."""
@@ -467,6 +482,27 @@ class Offline(PageTest):
                     if url != b.page_url]
         self.assertEqual(requests, [])
         self.assertEqual(b.ConsoleErrors(), [])
+
+    def test_from_a_static_host(self):
+        """Served over HTTP, the page asks for nothing but itself: its
+        WebAssembly is inside, not a file beside it."""
+        folder = os.path.dirname(os.path.abspath(PAGE))
+        handler = functools.partial(QuietHandler, directory=folder)
+        with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
+            server.paths = []
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+            url = f"http://127.0.0.1:{server.server_address[1]}/{os.path.basename(PAGE)}"
+            try:
+                b = self.browser
+                b.Requests()
+                b.Open(url)
+                self.OneClick("track.md2", TRACK_MD2)
+                self.assertEqual(b.Download("track.md"), TRACK_MD)
+                self.assertEqual(b.Requests(), [url])
+                self.assertEqual(b.ConsoleErrors(), [])
+                self.assertEqual(server.paths, [])
+            finally:
+                server.shutdown()
 
     def test_policy_allows_no_connection(self):
         policy = self.browser.driver.execute_script(
