@@ -426,12 +426,26 @@
     if (!request) return;
     if (request.kind === 'open') {
       const chooser = document.getElementById('load-file');
+      chooser.accept = AcceptOf(request.filter);
       chooser.value = '';
       chooser.click();
     } else {
       Download(session.SaveBytes(), request.fileName);
       Answer();
     }
+  }
+
+  // The file types a chooser offers for a dialog's filter
+  // ("Gp3 2k Magicdata(*.md2)|*.md2|" gives ".md2").
+  function AcceptOf(filter) {
+    const parts = filter.split('|');
+    const types = [];
+    for (let i = 1; i < parts.length; i += 2) {
+      for (const pattern of parts[i].split(';')) {
+        if (pattern.startsWith('*.')) types.push(pattern.slice(1));
+      }
+    }
+    return types.join(',');
   }
 
   function Download(bytes, name) {

@@ -203,6 +203,8 @@ class ExpandedFlow(PageTest):
             self.assertIn(id, shown)
         self.assertNotIn("expand", shown)
         b.Click("load")
+        # The chooser offers what the open dialog's filter offers.
+        self.assertEqual(b.Element("load-file").get_attribute("accept"), ".md2")
         b.Choose("track.md2", TRACK_MD2)
         b.WaitFor("document.getElementById('status-loaded').hidden === false")
         state = b.State()
