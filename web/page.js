@@ -256,10 +256,10 @@
     for (let i = 0; i < texts.length; ++i) {
       const position = first + i;
       const option = options[i];
-      option.id = OptionId(list, position);
+      SetProperty(option, 'id', OptionId(list, position));
+      SetStyle(option, 'top', position * height + 'px');
+      SetProperty(option, 'textContent', texts[i]);
       option.dataset.position = String(position);
-      option.style.top = position * height + 'px';
-      if (option.textContent !== texts[i]) option.textContent = texts[i];
       // An empty row is read out as such rather than as nothing.
       if (texts[i] === '') {
         option.setAttribute('aria-label', 'blank');
@@ -342,10 +342,22 @@
 
   // --- Drawing the session's view ------------------------------------------
 
-  // Sets an inline style only when it changes, so that drawing the same view
-  // again costs the browser nothing.
+  // These change the page only where the view changed, so that drawing the
+  // same view again costs the browser nothing.
   function SetStyle(element, property, value) {
     if (element.style[property] !== value) element.style[property] = value;
+  }
+
+  function SetProperty(element, property, value) {
+    if (element[property] !== value) element[property] = value;
+  }
+
+  function SetTitle(element, title) {
+    if (title) {
+      SetProperty(element, 'title', title);
+    } else if (element.hasAttribute('title')) {
+      element.removeAttribute('title');
+    }
   }
 
   // Draws everything the session says the page shows now.
@@ -354,8 +366,8 @@
     const windowBox = document.getElementById('window');
     SetStyle(windowBox, 'width', Pixels(view.windowWidth));
     SetStyle(windowBox, 'height', Pixels(view.windowHeight));
-    document.getElementById('title').textContent = view.title;
-    if (view.title) document.title = view.title;
+    SetProperty(document.getElementById('title'), 'textContent', view.title);
+    if (view.title) SetProperty(document, 'title', view.title);
 
     for (const row of table) {
       const element = elements[row.control];
@@ -363,8 +375,8 @@
       const control = view.controls[row.control];
       const input = inputs[row.control];
       // A control in a hidden frame is hidden with it.
-      element.hidden =
-          !control.visible || (row.container >= 0 && !view.controls[row.container].visible);
+      SetProperty(element, 'hidden',
+                  !control.visible || (row.container >= 0 && !view.controls[row.container].visible));
       // A control in a frame stands where the frame's client area is.
       let left = control.left;
       let top = control.top;
@@ -377,35 +389,31 @@
       SetStyle(element, 'width', Pixels(control.width));
       SetStyle(element, 'height', Pixels(control.height));
       if (input) {
-        input.disabled = !control.enabled;
-      } else {
+        SetProperty(input, 'disabled', !control.enabled);
+      } else if (element.classList.contains('disabled') === control.enabled) {
         element.classList.toggle('disabled', !control.enabled);
       }
-      if (control.tooltip) {
-        element.title = control.tooltip;
-      } else {
-        element.removeAttribute('title');
-      }
+      SetTitle(element, control.tooltip);
       switch (row.kind) {
         case 'frame':
-          element.firstChild.textContent = control.text;
+          SetProperty(element.firstChild, 'textContent', control.text);
           break;
         case 'option-button':
-          element.lastChild.textContent = control.text;
-          input.checked = control.checked;
+          SetProperty(element.lastChild, 'textContent', control.text);
+          SetProperty(input, 'checked', control.checked);
           break;
         case 'label':
-          element.textContent = control.text;
+          SetProperty(element, 'textContent', control.text);
           break;
         case 'text-box':
         case 'locked-text-box':
-          if (input.value !== control.text) input.value = control.text;
+          SetProperty(input, 'value', control.text);
           break;
       }
     }
     RenderList(lists.md2, view.md2List, view.controls[lists.md2.control]);
     RenderList(lists.md, view.mdList, view.controls[lists.md.control]);
-    document.getElementById('message').textContent = view.failure;
+    SetProperty(document.getElementById('message'), 'textContent', view.failure);
     if (view.focus >= 0 && inputs[view.focus]) inputs[view.focus].focus();
   }
 
@@ -566,6 +574,7 @@
     CreateControls();
     WireEvents();
     Render(session.View());
+    core.WarmUp();
     inputs[number.Command1].focus();
     document.documentElement.dataset.ready = 'true';
   }

@@ -103,6 +103,21 @@ val RequestOf(const FileRequest& request) {
   return out;
 }
 
+// Loads, converts and saves a made-up file of the largest legal size once, in
+// a session of its own that is then dropped. A browser first runs
+// WebAssembly with quickly made code and makes the fast code only for the
+// functions it has seen run long; after this, the user's first Load runs
+// at full speed. Nothing of the user's session changes.
+void WarmUp() {
+  std::string bytes;
+  for (int row = 0; row < RowList::kMaxRows; ++row) bytes += "12        ; warm-up\r\n";
+  ConverterSession session(u'.');
+  session.Expand();
+  session.OpenBytes(bytes, "warm-up.md2");
+  session.Convert();
+  static_cast<void>(session.SaveBytes());
+}
+
 // The session, with the one thing a page needs that a window does not: to
 // know whether closing the tab would lose work. MD rows that were built or
 // edited since they last went out as bytes count as unsaved.
@@ -211,6 +226,7 @@ EMSCRIPTEN_BINDINGS(md2conv) {
   using md2conv::WebSession;
   emscripten::function("ControlTable", &md2conv::ControlTable);
   emscripten::function("ControlNumbers", &md2conv::ControlNumbers);
+  emscripten::function("WarmUp", &md2conv::WarmUp);
   emscripten::class_<WebSession>("WebSession")
       .constructor<const std::u16string&>()
       .function("View", &WebSession::View)
