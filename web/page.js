@@ -468,10 +468,20 @@
     setTimeout(() => URL.revokeObjectURL(url), 60000);
   }
 
-  // Reads a chosen or dropped file and hands its bytes to the session.
+  // Reads a chosen or dropped file and hands its bytes to the session. Of a
+  // file larger than a magic data file may be, only enough is read for the
+  // session to refuse it.
   async function Open(file) {
     performance.mark('md2conv-load-start');
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.slice(0, core.kMaxFileBytes + 1).arrayBuffer());
+    } catch (error) {
+      Do(() => session.CancelFileRequest());
+      SetProperty(document.getElementById('message'), 'textContent',
+                  file.name + ': cannot read: ' + (error.message || error.name));
+      return;
+    }
     Do(() => session.OpenBytes(bytes, file.name));
     performance.measure('md2conv-load', 'md2conv-load-start');
   }

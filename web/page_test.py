@@ -180,14 +180,26 @@ class FailedConversion(PageTest):
                          native.stderr.decode("utf-8"))
 
     def test_file_that_is_not_magic_data(self):
-        too_many = Lines([b"1"] * 32768)
-        self.OneClick("huge.md2", too_many)
-        self.browser.WaitFor("document.getElementById('message').textContent !== ''")
-        self.assertIn("huge.md2", self.browser.State()["message"])
-        self.assertIn("32768", self.browser.State()["message"])
-        time.sleep(0.5)
-        self.assertEqual(self.browser.Downloaded(), [])
-        self.assertEqual(self.browser.Statuses(), [])
+        cases = [
+            ("lines.md2", 0, "lines.md2:32768: "),
+            ("huge.md2", (256 << 20) + 100, "huge.md2: cannot read: the file is larger than 256 MiB"),
+        ]
+        for name, size, reason in cases:
+            with self.subTest(name):
+                self.browser.Open()
+                self.browser.Click("load")
+                path = self.browser.File(name, Lines([b"1"] * 32768))
+                if size:
+                    os.truncate(path, size)  # a sparse file: no disk taken
+                self.browser.Element("load-file").send_keys(path)
+                self.browser.WaitFor("document.getElementById('message').textContent !== ''",
+                                     timeout=60)
+                self.assertTrue(self.browser.State()["message"].startswith(reason),
+                                self.browser.State()["message"])
+                time.sleep(0.5)
+                self.assertEqual(self.browser.Downloaded(), [])
+                self.assertEqual(self.browser.Statuses(), [])
+                os.remove(path)
 
 
 class ExpandedFlow(PageTest):

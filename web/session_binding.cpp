@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "documents/file_io.h"
 #include "documents/row_list.h"
 #include "session/control_table.h"
 #include "session/converter_session.h"
@@ -227,6 +228,9 @@ EMSCRIPTEN_BINDINGS(md2conv) {
   emscripten::function("ControlTable", &md2conv::ControlTable);
   emscripten::function("ControlNumbers", &md2conv::ControlNumbers);
   emscripten::function("WarmUp", &md2conv::WarmUp);
+  // The most bytes a file may have; the page reads no more than one byte past
+  // it, which the session then refuses.
+  emscripten::constant("kMaxFileBytes", static_cast<double>(md2conv::kMaxFileBytes));
   emscripten::class_<WebSession>("WebSession")
       .constructor<const std::u16string&>()
       .function("View", &WebSession::View)
