@@ -1,8 +1,9 @@
 #include "documents/number_text.h"
 
-#include <charconv>
 #include <cmath>
 #include <system_error>
+
+#include "documents/decimal_digits.h"
 
 namespace md2conv {
 namespace {
@@ -44,7 +45,7 @@ std::optional<double> ReadNumber(std::u16string_view field, char16_t decimal_sep
   while (!field.empty() && field.front() == u' ') field.remove_prefix(1);
   while (!field.empty() && field.back() == u' ') field.remove_suffix(1);
 
-  std::string plain;  // the number in the form std::from_chars reads
+  std::string plain;  // the number in the form DoubleFromDigits reads
   std::size_t i = 0;
   if (i < field.size() && (field[i] == u'+' || field[i] == u'-')) {
     if (field[i] == u'-') plain.push_back('-');
@@ -66,22 +67,14 @@ std::optional<double> ReadNumber(std::u16string_view field, char16_t decimal_sep
   }
   if (!any_digit) return std::nullopt;
 
-  double value = 0;
-  const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-  if (error != std::errc() || end != plain.data() + plain.size()) return std::nullopt;
-  return value;
+  return DoubleFromDigits(plain);
 }
 
 std::u16string WriteNumber(double value, char16_t decimal_separator) {
   if (value == 0) value = 0;  // negative zero is written as "0"
-  // Room for the digits of the largest double written out in full.
-  char buffer[400];
   // A whole value keeps all its digits; only fractions are rounded.
   const bool whole = std::isfinite(value) && std::trunc(value) == value;
-  const auto result =
-      whole ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0)
-            : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-  std::string text(buffer, result.ptr);
+  std::string text = DigitsOfDouble(value, whole);
   if (text.find('e') != std::string::npos) text = PlainFromScientific(text);
   if (text == "-0") text = "0";
 

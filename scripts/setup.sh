@@ -58,6 +58,12 @@ MD2CONV_WINDOWS_PACKAGES+=(dpkg-dev xz-utils qt6-base-dev)
 # window and its dialogs in the tests.
 MD2CONV_WINDOWS_PACKAGES+=(nsis xvfb xauth)
 
+# What the web page needs (scripts/web.sh): Debian's emscripten, which brings
+# its Node modules; Chromium with its WebDriver and Debian's Selenium for the
+# page's tests; npm installs axe-core for the accessibility check.
+MD2CONV_WEB_PACKAGES=(cmake ninja-build python3 emscripten googletest nodejs chromium chromium-driver
+                      python3-selenium)
+
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   md2conv_install_packages "$@"
 fi

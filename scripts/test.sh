@@ -2,8 +2,8 @@
 # Builds everything and runs every test headless, in stages: the format check
 # of the C++ sources against .clang-format, the normal build in build/, then
 # an AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/ that
-# stops a test at its first report, then the Windows build under Wine. Every
-# stage runs even when one before it failed; the last line names the stages
+# stops a test at its first report, then the web page in build-web/ (headless
+# Chromium), then the Windows build under Wine. Every stage runs even when one before it failed; the last line names the stages
 # that failed. Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,6 +45,12 @@ sanitizers_stage() {
     )
 }
 
+# The web page: the core and the session compiled to WebAssembly, the page
+# tested in headless Chromium and the core's web build under Node.
+web_stage() {
+  MD2CONV_JOBS=$jobs scripts/web.sh --test
+}
+
 # Both programs cross-built for Windows with the installer and the zip,
 # tested under Wine.
 windows_stage() {
@@ -67,10 +73,11 @@ run_stage() {
 run_stage format format_stage
 run_stage normal normal_stage
 run_stage sanitizers sanitizers_stage
+run_stage web web_stage
 run_stage Windows windows_stage
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "test.sh: failed stages: ${failed[*]}"
   exit 1
 fi
-echo "test.sh: every stage passed (format, normal, sanitizers, Windows)"
+echo "test.sh: every stage passed (format, normal, sanitizers, web, Windows)"
