@@ -416,15 +416,16 @@ std::vector<Case> Failures() {
        Eq(""),
        Eq("md2conv-cli: huge.md2:32768: more than 32,767 lines\n"),
        {}},
-      // A failure of the input comes before one of the output, as if the
-      // input were read and converted whole before anything is written.
+      // An output known from the start not to be writable is said before
+      // the input is read, whatever the input holds.
       {"NotANumberWhereTheOutputCannotBeWritten",
        {{"bad.md2", WithLine(Md2(), 6, kBadLine6)}},
        {"-o", "nowhere/bad.md", "bad.md2"},
        "",
        1,
        Eq(""),
-       Eq(kBadLine6Message),
+       Eq("md2conv-cli: nowhere/bad.md: cannot create the file: the folder \"nowhere\" does not "
+          "exist\n"),
        {}},
       {"MoreThan32767LinesToStandardOutput",
        {{"huge.md2", Lines(32768)}},

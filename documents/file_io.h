@@ -129,11 +129,10 @@ Status ReadFileBytes(const InputFile& input, std::string& bytes);
 // - It keeps the old file's owner and group, extended attributes (its access
 //   control list among them) and permission bits, and nothing its folder
 //   would add.
-// - Where it could not keep what is set on the old file, or the folder
-//   takes no new file, the file is overwritten in place instead: the bytes
-//   are gathered in memory, room for all of them is reserved, and only a
-//   failure after that changes the file; its reason then ends in "the file
-//   may now be incomplete".
+// - Where it could not keep what is set on the old file, where the folder
+//   takes no new file, or where the rename is refused with EBUSY (the file
+//   is a bind mount) or EXDEV, the file is overwritten in place instead, as
+//   OverwriteFileInPlace does: all or nothing but for a power cut or SIGKILL.
 // - Links are followed at most 40 times, as by the system. A path to one of
 //   the process's open descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N)
 //   is written as WriteOpenFile writes, and any other target that is not a
@@ -150,6 +149,32 @@ Status ReadFileBytes(const InputFile& input, std::string& bytes);
 // - Symbolic links and junctions are followed. The devices (NUL, CON, COM1
 //   and the like) take the bytes as they come.
 Status ReplaceFileChunks(const std::filesystem::path& path, ByteSource& source);
+
+// Says whether a file could be written at `path`, as far as that is known
+// before any byte is made, without changing anything: fails, with the reason
+// ReplaceFileChunks would give, when `path` is a folder, when its folder is
+// missing or is a file, when its name is too long, when its links lead round
+// in a circle, and on Windows when it is a device name. For a caller that
+// would otherwise read a long or endless input before the write fails.
+Status CheckWritable(const std::filesystem::path& path);
+
+// Overwrites the existing file at `path` with the bytes `source` gives,
+// where it is: the file keeps its place on disk, so every hard link to it,
+// its owner and all that is set on it stay. All or nothing but for a power
+// cut or SIGKILL: the bytes are gathered first; the file is locked against
+// other writers of this program from before its length is read to the end;
+// a length past the process's file size limit is refused and room for the
+// bytes reserved before the first byte is written; the signals that would end
+// the process wait (in the calling thread) until the file is whole again;
+// and a write that fails part-way puts the old bytes, kept in memory, back:
+// its reason then ends in "the file was left as it was", or, only where that
+// fails too or the file cannot be read to keep them, in "the file may now be
+// incomplete". A device takes the bytes as they come. ReplaceFileChunks uses
+// this where a temporary file cannot take the file's place.
+Status OverwriteFileInPlace(const std::filesystem::path& path, ByteSource& source);
+
+// The same for bytes that are all at hand.
+Status OverwriteFileBytesInPlace(const std::filesystem::path& path, std::string_view bytes);
 
 // True when ReplaceFileChunks puts the bytes into the target at `path` as
 // they come, rather than into a temporary file that takes its place once

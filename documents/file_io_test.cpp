@@ -817,8 +817,8 @@ TEST(FileIo, WritesInPlaceWhereARenameWouldLoseSomething) {
 }
 
 // Written in place, a file is only touched once room for all of it is
-// reserved: a full disk leaves it whole. A failure after that point says
-// that the file may now be incomplete.
+// reserved: a full disk leaves it whole. (What may cut into the write once
+// it is under way: in_place_posix_test.cpp.)
 TEST(FileIo, InPlaceAFullDiskLeavesTheOldContent) {
   TempFolder folder;
   const std::string report = InChildProcess([&]() -> std::string {
@@ -839,35 +839,6 @@ TEST(FileIo, InPlaceAFullDiskLeavesTheOldContent) {
   });
   if (report.starts_with("skip: ")) GTEST_SKIP() << report;
   EXPECT_EQ(report, "cannot write: No space left on device | old\r\n");
-}
-
-TEST(FileIo, InPlaceAWriteCutShortSaysSo) {
-  TempFolder folder;
-  const fs::path target = folder / "track.md";
-  PutFile(target, "old\r\n");
-  if (::geteuid() == 0) {
-    ASSERT_EQ(::chown(target.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
-  }
-  ::chmod(folder.path().c_str(), 0555);
-  const std::string report = InChildProcess([&] {
-    if (const std::string refused = BecomeUnprivileged(); !refused.empty()) {
-      return "skip: " + refused;
-    }
-    std::signal(SIGXFSZ, SIG_IGN);  // fail the write with EFBIG rather than end the process
-    const rlimit limit{4096, 4096};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("skip: cannot set the limit");
-    return Replace(target, Pieces(8)).reason();
-  });
-  ::chmod(folder.path().c_str(), 0755);
-  if (report.starts_with("skip: ")) GTEST_SKIP() << report;
-  // A file system that checks the limit when reserving fails before the old
-  // content is touched (tmpfs); one that checks it when writing fails after.
-  if (FileBytes(target) == "old\r\n") {
-    EXPECT_EQ(report, "cannot write: File too large");
-  } else {
-    EXPECT_EQ(report, "cannot write: File too large; the file may now be incomplete");
-  }
-  EXPECT_EQ(folder.Entries(), Strings{"track.md"});
 }
 
 // What a failure to create the new file says names what is wrong.
