@@ -210,6 +210,13 @@ std::string PathText(const std::filesystem::path& path);
 // characters.
 std::filesystem::path PathOf(std::string_view text);
 
+// `path` with its last part named as the system names the file it opens:
+// on Windows without the dots and blanks it ends in, which Windows drops
+// ("track.md2." opens "track.md2"), unless the part is all dots and blanks
+// or `path` is a literal \\?\ path; on POSIX systems `path` as it is. For
+// a name made from another, such as an output's from its input's.
+std::filesystem::path SystemFileName(const std::filesystem::path& path);
+
 }  // namespace md2conv
 
 #endif  // MD2CONV_DOCUMENTS_FILE_IO_H_

@@ -81,4 +81,6 @@ bool IsOpenFile(int descriptor, const fs::path& path) {
 
 fs::path PathOf(std::string_view text) { return fs::path(text); }
 
+fs::path SystemFileName(const fs::path& path) { return path; }
+
 }  // namespace md2conv
