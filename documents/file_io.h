@@ -18,8 +18,8 @@ namespace md2conv {
 // Failures carry the system's reason; the caller adds the file name.
 // What is the same on every system is in file_io.cpp; each system's own
 // part is in the files CMake chooses for it: *_posix.cpp (reading in
-// file_read_posix.cpp, the safe replace in file_replace_posix.cpp) or
-// file_io_windows.cpp.
+// file_read_posix.cpp, the safe replace in file_replace_posix.cpp, the
+// in-place write in in_place_posix.cpp) or *_windows.cpp.
 
 // The most a file read may hold. A magic data file is far smaller; the limit
 // keeps a wrongly chosen huge file or an endless device such as /dev/zero
@@ -81,9 +81,10 @@ class FileReader {
   ~FileReader();
 
   // Opens `input`, once, with the preconditions ReadFileChunks states. Fails
-  // when it cannot be opened, is a folder, or is a regular file of more than
-  // kMaxFileBytes. `size` is its size when the system knows it (a regular
-  // file), else 0.
+  // when it cannot be opened, is a folder, is a regular file of more than
+  // kMaxFileBytes, or on Windows is a path with a device's name (such as
+  // "aux.md2"; the device namespace, \\.\AUX, opens the device). `size` is
+  // its size when the system knows it (a regular file), else 0.
   Status Open(const InputFile& input, std::size_t& size);
 
   // Reads the next bytes of the opened file, at most kFileChunkBytes, into
@@ -138,16 +139,21 @@ Status ReadFileBytes(const InputFile& input, std::string& bytes);
 //   is written as WriteOpenFile writes, and any other target that is not a
 //   regular file (a device, a FIFO) as the bytes come.
 // On Windows (file_io_windows.cpp):
-// - The temporary file has a name (a dot, the target's name, ".tmp") from
-//   the start and is moved over the target with MoveFileEx; a process ended
-//   part-way from outside may leave it behind.
-// - The new file keeps none of the old one's owner, access control list,
-//   attributes or alternate data streams: it has what its folder gives a new
-//   file.
+// - The temporary file has a name (a dot, the target's name, a number,
+//   ".tmp") from the start. Ctrl+C, Ctrl+Break and the closing of the
+//   console remove it and end the process with STATUS_CONTROL_C_EXIT; a
+//   process ended otherwise from outside may leave it behind.
+// - An existing file's attributes (hidden, system, not indexed) go to the
+//   new file, and ReplaceFileW puts it in the old one's place, which keeps
+//   the access control list and alternate data streams where the system
+//   has them; where ReplaceFileW fails, MoveFileEx renames it over instead.
+//   The owner is not kept.
 // - There is no writing in place: a read-only file, or one in a folder that
 //   takes no new file, is refused before anything is written.
-// - Symbolic links and junctions are followed. The devices (NUL, CON, COM1
-//   and the like) take the bytes as they come.
+// - The names Windows keeps for its devices (CON, PRN, AUX, NUL, COM1 to
+//   COM9, LPT1 to LPT9, in any case and with any extension) are refused;
+//   the devices themselves, named in the device namespace (\\.\NUL), take
+//   the bytes as they come. Symbolic links and junctions are followed.
 Status ReplaceFileChunks(const std::filesystem::path& path, ByteSource& source);
 
 // Says whether a file could be written at `path`, as far as that is known
