@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "documents/code_page.h"
+#include "documents/file_io.h"
 #include "documents/printable_text.h"
 
 namespace md2conv {
@@ -195,7 +196,7 @@ Status ConvertMd2ToMd(const RowList& md2, RowList& md, char16_t decimal_separato
 }
 
 std::filesystem::path MdPathFor(const std::filesystem::path& md2) {
-  std::filesystem::path md = md2;
+  std::filesystem::path md = SystemFileName(md2);
   md.replace_extension(".md");
   return md;
 }
