@@ -9,7 +9,7 @@
 
 #include "app/command_line.h"
 #include "md2conv_version.h"
-#include "window/form2.h"
+#include "window/converter_window.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
       break;
   }
 
-  md2conv::Form2 form;
+  md2conv::ConverterWindow form;
   form.show();
   if (!command_line.file.isEmpty()) {
     // From the event loop, so that the window is on the screen before a

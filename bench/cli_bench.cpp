@@ -1,9 +1,11 @@
-// md2conv-cli as a whole process: its time against a process that only
-// copies the same file through the same safe replace (cli-vs-durable-copy)
-// and against cp (cli-vs-cp), its peak memory on the largest file and on a
-// file of long lines against the fixture (cli-memory,
-// cli-memory-long-lines), and how time and memory grow from 140 to 32,767
-// rows.
+// md2conv-cli as a whole process: its time against a plain C program that
+// replaces a file safely with a copy of another, on the largest file and on
+// the fixture (cli-vs-c-durable-copy, cli-vs-c-durable-copy-small), against a
+// process that copies the file through the core's own safe replace
+// (cli-vs-durable-copy, the conversion's own share) and against cp
+// (cli-vs-cp), its peak memory on the largest file and on a file of long
+// lines against the fixture (cli-memory, cli-memory-long-lines), and how time
+// and memory grow from 140 to 32,767 rows.
 
 #include <stdexcept>
 #include <string>
@@ -26,6 +28,31 @@ std::vector<std::string> CliConverting(const fs::path& md2, const fs::path& md) 
 std::vector<std::string> DurableCopy(const fs::path& from, const fs::path& to) {
   return {MD2CONV_COPY_FILE_PROGRAM, from.string(), to.string()};
 }
+
+// The least any program pays to read a file and replace another with it
+// safely: a C program's start, the read, the write, both flushes and the
+// rename.
+std::vector<std::string> CDurableCopy(const fs::path& from, const fs::path& to) {
+  return {MD2CONV_C_DURABLE_COPY_PROGRAM, from.string(), to.string()};
+}
+
+void CliVsCDurableCopy(benchmark::State& state, int rows) {
+  const fs::path md2 = Md2WithRows(rows);
+  const auto cli = CliConverting(md2, WorkFolder() / "cli-vs-c.md");
+  const auto copy = CDurableCopy(md2, WorkFolder() / "c-durable-copy.md2");
+  RunPaired(
+      state, [&] { RunSeconds(cli); }, [&] { RunSeconds(copy); });
+}
+BENCHMARK_CAPTURE(CliVsCDurableCopy, largest, kLargestRows)
+    ->Name("cli-vs-c-durable-copy")
+    ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CliVsCDurableCopy, fixture, kFixtureRows)
+    ->Name("cli-vs-c-durable-copy-small")
+    ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void CliVsDurableCopy(benchmark::State& state) {
   const fs::path& md2 = LargestMd2();
@@ -110,7 +137,9 @@ BENCHMARK(FileApiCopyVsCp)
 int main(int argc, char** argv) {
   return md2conv::bench::RunBenchmarks(argc, argv,
                                        {{"cli-vs-durable-copy", 1.25, "1.25"},
-                                        {"cli-vs-cp", 2.5, "2.5"},
+                                        {"cli-vs-c-durable-copy", 1.4, "1.4"},
+                                        {"cli-vs-c-durable-copy-small", 1.5, "1.5"},
+                                        {"cli-vs-cp", 2.2, "2.2"},
                                         {"cli-memory", 1.2, "1.2"},
                                         {"cli-memory-long-lines", 2, "2"}});
 }

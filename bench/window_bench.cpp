@@ -16,7 +16,7 @@
 #include "documents/conversion.h"
 #include "documents/row_list.h"
 #include "documents/text_file.h"
-#include "window/form2.h"
+#include "window/converter_window.h"
 #include "window/list_box.h"
 
 namespace md2conv::bench {
@@ -35,7 +35,7 @@ class ExpandedWindow {
   explicit ExpandedWindow(const fs::path& md2)
       : md2_(md2), dialogs_(QString::fromStdString(md2.string())) {
     form_.SetDialogBackend(&dialogs_);
-    form_.Command7_Click();
+    form_.OnExpand();
     form_.show();
     QApplication::processEvents();
   }
@@ -43,14 +43,14 @@ class ExpandedWindow {
   // Load and Convert, then waits until both lists hold every row and the
   // event loop has laid them out.
   void LoadAndConvert() {
-    form_.Command1_Click();
-    form_.Command2_Click();
+    form_.OnLoad();
+    form_.OnConvert();
     const int md2_rows = form_.Md2Rows().Count();
     const int md_rows = form_.MdRows().Count();
     if (md2_rows == 0 || md_rows < kTableRows) {
       throw std::runtime_error(md2_.string() + " was not loaded and converted");
     }
-    while (ModelRows(form_.List1) != md2_rows || ModelRows(form_.List2) != md_rows) {
+    while (ModelRows(form_.md2_list) != md2_rows || ModelRows(form_.md_list) != md_rows) {
       QApplication::processEvents();
     }
     QApplication::processEvents();
@@ -59,7 +59,7 @@ class ExpandedWindow {
  private:
   fs::path md2_;
   OpenDialogGiving dialogs_;
-  Form2 form_;
+  ConverterWindow form_;
 };
 
 // What the window's Load and Convert do in the core, with two lists that
@@ -102,7 +102,7 @@ std::vector<std::string> Child(std::vector<std::string> args) {
 }
 
 void WindowStartVsEmpty(benchmark::State& state) {
-  const auto form = Child({"start-form2"});
+  const auto form = Child({"start-window"});
   const auto empty = Child({"start-empty"});
   RunPaired(
       state, [&] { RunSeconds(form); }, [&] { RunSeconds(empty); });

@@ -1,10 +1,10 @@
 // md2conv_bench_window_child MODE [FILE]: one window start as a whole
 // process on the offscreen platform, for the window benchmarks. It shows a
 // window and exits after its first painted frame.
-//   start-form2   Form2 as the program starts it
+//   start-window   ConverterWindow as the program starts it
 //   start-empty   an empty QWidget in its place
-//   idle          Form2 in the expanded view, nothing loaded
-//   loaded FILE   Form2 in the expanded view with FILE loaded and converted
+//   idle          ConverterWindow in the expanded view, nothing loaded
+//   loaded FILE   ConverterWindow in the expanded view with FILE loaded and converted
 
 #include <QApplication>
 #include <QEvent>
@@ -16,7 +16,7 @@
 
 #include "bench/open_dialog.h"
 #include "documents/conversion.h"
-#include "window/form2.h"
+#include "window/converter_window.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ class QuitAfterFirstPaint : public QObject {
 };
 
 int Usage(const char* program) {
-  std::fprintf(stderr, "usage: %s start-form2|start-empty|idle|loaded FILE\n", program);
+  std::fprintf(stderr, "usage: %s start-window|start-empty|idle|loaded FILE\n", program);
   return 2;
 }
 
@@ -61,20 +61,20 @@ int main(int argc, char** argv) {
   }
 
   md2conv::bench::OpenDialogGiving dialogs(loaded ? QString::fromLocal8Bit(argv[2]) : QString());
-  md2conv::Form2 form;
+  md2conv::ConverterWindow form;
   form.SetDialogBackend(&dialogs);
-  if (std::strcmp(mode, "start-form2") == 0) {
+  if (std::strcmp(mode, "start-window") == 0) {
     QuitAfterFirstPaint quit(form);
     form.show();
     return app.exec();
   }
   if (!loaded && std::strcmp(mode, "idle") != 0) return Usage(argv[0]);
 
-  form.Command7_Click();  // the expanded view shows both lists
+  form.OnExpand();  // the expanded view shows both lists
   form.show();
   if (loaded) {
-    form.Command1_Click();
-    form.Command2_Click();
+    form.OnLoad();
+    form.OnConvert();
     const int md_rows = form.MdRows().Count();
     if (form.Md2Rows().Count() == 0 || md_rows < md2conv::kTableRows) {
       std::fprintf(stderr, "%s was not loaded and converted\n", argv[2]);

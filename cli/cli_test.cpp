@@ -621,6 +621,73 @@ std::string RunInFaultyProcess(const fs::path& folder, const std::vector<std::st
   });
 }
 
+// The decimal separator of the user's locale, with the program as it is
+// linked (a fully static one no longer finds it): a German locale made for the
+// test gives a comma, so "4,5" in a factor row reads as four and a half
+// (times 20: 90), and a Pashto one the Arabic decimal separator U+066B, which
+// takes two bytes. LC_ALL and --decimal-separator still come first. The
+// locales are made with localedef into a folder of the test's own, named by
+// LOCPATH, and the variables are set in a child process, so that neither the
+// system's locales nor this process's environment change.
+TEST(Md2convCliLocale, FindsTheUsersDecimalSeparator) {
+  const TempFolder locales;
+  for (const char* locale : {"de_DE", "ps_AF"}) {
+    const std::string name = std::string(locale) + ".UTF-8";
+    const ProgramResult made = RunProgram(
+        {"localedef", "-i", locale, "-f", "UTF-8", (locales / name).string()}, locales.path(), "");
+    if (!fs::exists(locales / name / "LC_NUMERIC")) {
+      GTEST_SKIP() << "cannot make the locale " << name
+                   << " with localedef (the package locales has its sources; exit status "
+                   << made.exit_status << "): " << made.err;
+    }
+  }
+
+  const std::string md2 = WithLine(Md2(), 55, "4,5     ; four and a half");
+  const std::string md = WithLine(Md(), 29, "90      ; ?? cc power factor ace");
+  const std::string not_a_number =
+      "1 |  | md2conv-cli: (standard input):55: \"4,5\" is not a number (the value for \"power "
+      "factor ace\")\n";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> environment;
+    std::vector<std::string> args;
+    Matcher<const std::string&> report;  // "EXIT | OUT | ERR"
+  };
+  const Case cases[] = {
+      {"LANG", {{"LANG", "de_DE.UTF-8"}}, {"-"}, Eq("0 | " + md + " | ")},
+      {"LC_NUMERIC over LANG",
+       {{"LANG", "C"}, {"LC_NUMERIC", "de_DE.UTF-8"}},
+       {"-"},
+       Eq("0 | " + md + " | ")},
+      {"the help names it", {{"LANG", "de_DE.UTF-8"}}, {"--help"}, HasSubstr("here \",\")")},
+      {"a separator of two bytes",
+       {{"LANG", "ps_AF.UTF-8"}},
+       {"--help"},
+       HasSubstr("here \"\u066B\")")},
+      {"LC_ALL over both",
+       {{"LANG", "de_DE.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}, {"LC_ALL", "C"}},
+       {"-"},
+       Eq(not_a_number)},
+      {"--decimal-separator over the locale",
+       {{"LANG", "de_DE.UTF-8"}},
+       {"--decimal-separator", ".", "-"},
+       Eq(not_a_number)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> command = CliCommand();
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    const std::string report = testing::InChildProcess([&] {
+      for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) ::unsetenv(name);
+      ::setenv("LOCPATH", locales.path().c_str(), 1);
+      for (const auto& [name, value] : c.environment) ::setenv(name, value, 1);
+      const ProgramResult result = RunProgram(command, locales.path(), md2);
+      return std::to_string(result.exit_status) + " | " + result.out + " | " + result.err;
+    });
+    EXPECT_THAT(report, c.report);
+  }
+}
+
 std::string Unprivileged() { return testing::BecomeUnprivileged(); }
 
 // The command with the program copied into `bin`, a folder every user may

@@ -7,6 +7,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#elif defined(__GLIBC__)
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cstring>
 #endif
 
 namespace md2conv {
@@ -54,6 +59,28 @@ char16_t SystemDecimalSeparator() {
   // The length counts the terminating zero. Numbers are read and written
   // with a one-character separator, so a longer setting falls back to '.'.
   if (length == 2 && separator[0] != L'\0') return static_cast<char16_t>(separator[0]);
+  return u'.';
+}
+#elif defined(__GLIBC__)
+// Only the numeric category of the user's locale is loaded: std::locale("")
+// would read and set up every category (collation, dates, money, messages)
+// to give one character.
+char16_t SystemDecimalSeparator() {
+  const locale_t numeric = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+  // No usable locale in the environment: the default.
+  if (numeric == static_cast<locale_t>(0)) return u'.';
+  // glibc also keeps the decimal point as one wide character, which
+  // nl_langinfo_l gives back in the place of the string pointer it gives for
+  // other items: the whole character even where it takes more than one byte,
+  // with no need of LC_CTYPE to decode it. The C++ library's wide numpunct
+  // facet reads the same item.
+  const char* const item = ::nl_langinfo_l(_NL_NUMERIC_DECIMAL_POINT_WC, numeric);
+  wchar_t point = L'\0';
+  std::memcpy(&point, &item, sizeof point);
+  ::freelocale(numeric);
+  if (point != L'\0' && static_cast<unsigned long>(point) <= 0xFFFF) {
+    return static_cast<char16_t>(point);
+  }
   return u'.';
 }
 #else

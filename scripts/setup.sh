@@ -34,6 +34,10 @@ MD2CONV_BUILD_PACKAGES+=(fonts-dejavu-core)
 # and the AppStream description, and renders the manual pages with these.
 MD2CONV_BUILD_PACKAGES+=(desktop-file-utils shared-mime-info appstream man-db)
 
+# The command line tool's test of the system's decimal separator makes its
+# locales with localedef from these sources.
+MD2CONV_BUILD_PACKAGES+=(locales)
+
 # What `cpack -G DEB` needs besides the build (scripts/package.sh):
 # dpkg-shlibdeps finds the package's dependencies, file and readelf find the
 # binaries it looks at; gio (libglib2.0-bin) asks, as a file manager would,

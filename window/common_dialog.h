@@ -75,6 +75,11 @@ class CommonDialog {
 // ends with its patterns in brackets is taken as it stands.
 QStringList QtNameFilters(const QString& filter);
 
+// The system's own file dialogs where the window runs on the Windows platform
+// (common_dialog_windows.cpp); nothing elsewhere, where the dialogs are Qt's
+// own (common_dialog.cpp).
+DialogBackend* SystemFileDialogs();
+
 }  // namespace md2conv
 
 #endif  // MD2CONV_WINDOW_COMMON_DIALOG_H_

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QSize>
 
+#include "session/session_view.h"
+
 namespace md2conv {
 
 // The window's geometry is kept in twips (1/1440 inch). This is the one place
@@ -20,9 +22,13 @@ inline QSize TwipsSize(int width, int height) {
   return QSize(TwipsToPixels(width), TwipsToPixels(height));
 }
 
-inline QRect TwipsRect(int left, int top, int width, int height) {
+inline QRect RectOfTwips(int left, int top, int width, int height) {
   return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
                TwipsToPixels(height));
+}
+
+inline QRect RectOfTwips(const TwipsRect& twips) {
+  return RectOfTwips(twips.left, twips.top, twips.width, twips.height);
 }
 
 }  // namespace md2conv

@@ -27,10 +27,10 @@
 #include <QtTest>
 
 #include "testing/test_support.h"
-#include "window/form2.h"
-#include "window/window_test_support.h"
+#include "testing/window/window_test_support.h"
+#include "window/converter_window.h"
 
-using md2conv::Form2;
+using md2conv::ConverterWindow;
 using md2conv::testing::FileBytes;
 using md2conv::testing::Fixture;
 using md2conv::testing::PutFile;
@@ -171,14 +171,14 @@ void WindowsPlatformTest::UsesTheWindowsStyle() {
 
 // The outer size is the window's whole rectangle, borders and title bar
 // included, as Windows gives it.
-QRect OuterRect(const Form2& form) {
+QRect OuterRect(const ConverterWindow& form) {
   RECT outer{};
   ::GetWindowRect(reinterpret_cast<HWND>(form.winId()), &outer);
   return QRect(QPoint(outer.left, outer.top), QPoint(outer.right - 1, outer.bottom - 1));
 }
 
 void WindowsPlatformTest::OuterSizeIsTheWholeWindow() {
-  Form2 form;
+  ConverterWindow form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   const QRect reduced = OuterRect(form);
@@ -187,13 +187,13 @@ void WindowsPlatformTest::OuterSizeIsTheWholeWindow() {
   QVERIFY(qAbs(reduced.center().x() - screen.center().x()) <= 1);  // centred
   QVERIFY(qAbs(reduced.center().y() - screen.center().y()) <= 1);
 
-  form.Command7->click();                                 // Expand
+  form.expand_button->click();                            // Expand
   QTRY_COMPARE(OuterRect(form).size(), QSize(639, 630));  // 9585 x 9450 twips
   // The top-left corner stays, as far as the screen lets the window fit.
   const QPoint kept(std::min(reduced.left(), screen.right() + 1 - 639),
                     std::min(reduced.top(), screen.bottom() + 1 - 630));
   QCOMPARE(OuterRect(form).topLeft(), kept);
-  form.Command6->click();  // Reduce, where the window now stands
+  form.reduce_button->click();  // Reduce, where the window now stands
   QTRY_COMPARE(OuterRect(form), QRect(kept, reduced.size()));
 }
 
@@ -210,7 +210,7 @@ void WindowsPlatformTest::OneClickConversion() {
   TempFolder folder;
   const fs::path target = folder / name.toStdString();
   if (exists) PutFile(target, "old\r\n");
-  Form2 form;  // no backend set: the system's dialogs
+  ConverterWindow form;  // no backend set: the system's dialogs
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   const QString md2 = Full(Fixture("track.md2"));
@@ -225,29 +225,29 @@ void WindowsPlatformTest::OneClickConversion() {
                            save_filters = save.filters;
                            save.Choose(Full(target));
                          }});
-  form.Command1->click();  // the reduced view: open, convert, save
+  form.load_button->click();  // the reduced view: open, convert, save
 
   QCOMPARE(answers.seen, (QStringList{"Open", "Save"}));  // and no question
   QCOMPARE(open_filters, QStringList{"Gp3 2k Magicdata(*.md2)"});
   QCOMPARE(save_filters, QStringList{"Gp3 1.13 Magicdata(*.md)"});
-  QCOMPARE(form.CommonDialog1->FileName, md2);
-  QCOMPARE(form.CommonDialog2->FileName, Full(target));
+  QCOMPARE(form.open_dialog->FileName, md2);
+  QCOMPARE(form.save_dialog->FileName, Full(target));
   QCOMPARE(FileBytes(target), FileBytes(Fixture("track.md")));
   QCOMPARE(folder.Entries(), (std::vector<std::string>{name.toStdString()}));
-  QVERIFY(!form.Label5->isHidden());  // "Saved!"
+  QVERIFY(!form.saved_label->isHidden());  // "Saved!"
 }
 
 void WindowsPlatformTest::CancelIsAFailure() {
-  Form2 form;
+  ConverterWindow form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   const QStringList before = Snapshot(form);
-  const QString name = form.CommonDialog1->FileName;
+  const QString name = form.open_dialog->FileName;
   DialogAnswers answers({[](const Dialog& open) { open.Cancel(); }});
-  form.Command1->click();
+  form.load_button->click();
   QCOMPARE(answers.seen, QStringList{"Open"});  // no save dialog follows
   QCOMPARE(Snapshot(form), before);
-  QCOMPARE(form.CommonDialog1->FileName, name);
+  QCOMPARE(form.open_dialog->FileName, name);
 }
 
 QTEST_MAIN(WindowsPlatformTest)

@@ -1,5 +1,5 @@
-#ifndef MD2CONV_WINDOW_SCRIPTED_DIALOGS_H_
-#define MD2CONV_WINDOW_SCRIPTED_DIALOGS_H_
+#ifndef MD2CONV_TESTING_WINDOW_SCRIPTED_DIALOGS_H_
+#define MD2CONV_TESTING_WINDOW_SCRIPTED_DIALOGS_H_
 
 #include <deque>
 #include <optional>
@@ -63,4 +63,4 @@ class ScriptedDialogs : public DialogBackend {
 
 }  // namespace md2conv::testing
 
-#endif  // MD2CONV_WINDOW_SCRIPTED_DIALOGS_H_
+#endif  // MD2CONV_TESTING_WINDOW_SCRIPTED_DIALOGS_H_

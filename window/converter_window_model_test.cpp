@@ -1,5 +1,5 @@
 // A model-based test of the window: thousands of random sequences of user
-// actions on Form2, each of a few dozen steps, with what must always hold
+// actions on ConverterWindow, each of a few dozen steps, with what must always hold
 // checked after every step.
 //
 // The actions: a click on any visible, enabled button (Exit aside, which ends
@@ -10,6 +10,7 @@
 // that cannot be written (a folder, a folder that does not exist), cancel.
 //
 // What must always hold:
+// - the widgets show exactly what the session's view says;
 // - exactly one of Command6 (Reduce) and Command7 (Expand) is visible;
 // - List1 and List2 show the MD2 and the MD rows, row for row;
 // - a Load that read a file holds its lines as the MD2 rows; nothing else
@@ -52,11 +53,12 @@
 #include "documents/row_list.h"
 #include "documents/text_file.h"
 #include "testing/test_support.h"
-#include "window/form2.h"
+#include "testing/window/scripted_dialogs.h"
+#include "testing/window/window_test_support.h"
+#include "window/converter_window.h"
 #include "window/list_box.h"
-#include "window/scripted_dialogs.h"
 
-using md2conv::Form2;
+using md2conv::ConverterWindow;
 using md2conv::ListIndex;
 using md2conv::RowList;
 using md2conv::testing::FileBytes;
@@ -88,7 +90,7 @@ class Sequence {
  public:
   Sequence(std::uint32_t seed, const fs::path& folder)
       : seed_(seed), random_(seed), folder_(folder) {
-    form_.show();  // the window has run Form_Load when it was made
+    form_.show();  // the window is in its start-up state once made
     // Nothing is painted: what the window draws is for the layout test, and
     // painting would take nine tenths of each step. Every other event still
     // runs through the event loop between two steps.
@@ -131,18 +133,20 @@ class Sequence {
     dialogs_->QueueSave(SaveName(save_answer_));
 
     std::vector<std::function<QString()>> actions;
-    for (QPushButton* button : {form_.Command1, form_.Command2, form_.Command3, form_.Command5,
-                                form_.Command5, form_.Command6, form_.Command7}) {
+    for (QPushButton* button :
+         {form_.load_button, form_.convert_button, form_.save_button, form_.edit_button,
+          form_.edit_button, form_.reduce_button, form_.expand_button}) {
       if (Usable(button)) actions.push_back([this, button] { return Click(button); });
     }
-    for (QRadioButton* option : {form_.Option1, form_.Option2, form_.Option3}) {
+    for (QRadioButton* option :
+         {form_.show_md_option, form_.show_md2_option, form_.show_both_option}) {
       if (Usable(option)) actions.push_back([this, option] { return Choose(option); });
     }
-    for (md2conv::ListBox* list : {form_.List1, form_.List2}) {
+    for (md2conv::ListBox* list : {form_.md2_list, form_.md_list}) {
       if (!Usable(list)) continue;
       if (list->model()->rowCount() > 0) {
         actions.push_back([this, list] { return SelectWithThePointer(list); });
-        if (list == form_.List2) {
+        if (list == form_.md_list) {
           actions.push_back([this, list] { return SelectWithThePointer(list); });
         }
       }
@@ -150,7 +154,7 @@ class Sequence {
     }
     // Editing takes a selected MD row, a value and Edit in turn, so these
     // actions come twice as often as the others.
-    if (Usable(form_.Text3)) {
+    if (Usable(form_.value_box)) {
       actions.push_back([this] { return TypeAValue(); });
       actions.push_back([this] { return TypeAValue(); });
     }
@@ -158,16 +162,16 @@ class Sequence {
   }
 
   QString Click(QPushButton* button) {
-    const bool reduced = form_.Command7->isVisible();
+    const bool reduced = form_.expand_button->isVisible();
     clicked_ = button;
     QTest::mouseClick(button, Qt::LeftButton);
     const bool read_a_file =
         open_answer_ == OpenAnswer::kGood || open_answer_ == OpenAnswer::kStops;
-    if (button == form_.Command1 && read_a_file) {
+    if (button == form_.load_button && read_a_file) {
       read_file_ = open_answer_ == OpenAnswer::kGood ? "good.md2" : "stops.md2";
     }
     ran_conversion_ =
-        button == form_.Command2 || (button == form_.Command1 && reduced && read_a_file);
+        button == form_.convert_button || (button == form_.load_button && reduced && read_a_file);
     NoteSave();
     return "click " + button->objectName() + DialogsShown();
   }
@@ -197,10 +201,10 @@ class Sequence {
   QString TypeAValue() {
     static const char* const kValues[] = {"7", "196", "12345", "123456", " 12", "abc", "", "0"};
     const QString value = kValues[Random(std::size(kValues))];
-    form_.Text3->setFocus();
-    form_.Text3->selectAll();
-    QTest::keyClick(form_.Text3, Qt::Key_Backspace);
-    QTest::keyClicks(form_.Text3, value);
+    form_.value_box->setFocus();
+    form_.value_box->selectAll();
+    QTest::keyClick(form_.value_box, Qt::Key_Backspace);
+    QTest::keyClicks(form_.value_box, value);
     return "type \"" + value + "\"";
   }
 
@@ -281,14 +285,15 @@ class Sequence {
   }
 
   std::optional<QString> Check() {
-    if (form_.Command6->isVisible() == form_.Command7->isVisible()) {
+    if (auto broken = md2conv::testing::DiffersFromTheView(form_)) return broken;
+    if (form_.reduce_button->isVisible() == form_.expand_button->isVisible()) {
       return QString("Command6 and Command7 are both ") +
-             (form_.Command6->isVisible() ? "visible" : "hidden");
+             (form_.reduce_button->isVisible() ? "visible" : "hidden");
     }
-    if (auto broken = ShowsRowForRow(form_.List1, form_.Md2Rows())) return broken;
-    if (auto broken = ShowsRowForRow(form_.List2, form_.MdRows())) return broken;
+    if (auto broken = ShowsRowForRow(form_.md2_list, form_.Md2Rows())) return broken;
+    if (auto broken = ShowsRowForRow(form_.md_list, form_.MdRows())) return broken;
 
-    const bool load = clicked_ == form_.Command1;
+    const bool load = clicked_ == form_.load_button;
     if (read_file_) {
       RowList lines;
       md2conv::ParseTextRows(Inputs().at(*read_file_), lines);
@@ -298,7 +303,7 @@ class Sequence {
     } else if (!load && !(form_.Md2Rows() == md2_before_)) {
       return "the MD2 rows changed";
     }
-    if (clicked_ == form_.Command5) {
+    if (clicked_ == form_.edit_button) {
       int changed = 0;
       for (int p = 0; p < md_before_.Count() && p < form_.MdRows().Count(); ++p) {
         changed += *md_before_.RowAt(p) != *form_.MdRows().RowAt(p);
@@ -307,7 +312,7 @@ class Sequence {
         return "Edit changed " + QString::number(changed) + " rows or their number";
       }
       edits += changed;
-    } else if (!load && clicked_ != form_.Command2 && !(form_.MdRows() == md_before_)) {
+    } else if (!load && clicked_ != form_.convert_button && !(form_.MdRows() == md_before_)) {
       return "the MD rows changed";
     }
 
@@ -383,7 +388,7 @@ class Sequence {
   std::uint32_t seed_;
   std::mt19937 random_;
   fs::path folder_;
-  Form2 form_;
+  ConverterWindow form_;
   std::unique_ptr<ScriptedDialogs> dialogs_;
   OpenAnswer open_answer_ = OpenAnswer::kCancel;
   SaveAnswer save_answer_ = SaveAnswer::kCancel;
@@ -400,14 +405,14 @@ class Sequence {
 
 }  // namespace
 
-class Form2ModelTest : public QObject {
+class ConverterWindowModelTest : public QObject {
   Q_OBJECT
 
  private slots:
   void RandomSequencesKeepTheInvariants();
 };
 
-void Form2ModelTest::RandomSequencesKeepTheInvariants() {
+void ConverterWindowModelTest::RandomSequencesKeepTheInvariants() {
   const int sequences = EnvironmentNumber("MD2CONV_MODEL_SEQUENCES", kDefaultSequences);
   const int first_seed = EnvironmentNumber("MD2CONV_MODEL_FIRST_SEED", 1);
   std::map<QString, int> counts;
@@ -444,5 +449,5 @@ void Form2ModelTest::RandomSequencesKeepTheInvariants() {
   qInfo().noquote() << summary;
 }
 
-QTEST_MAIN(Form2ModelTest)
-#include "form2_model_test.moc"
+QTEST_MAIN(ConverterWindowModelTest)
+#include "converter_window_model_test.moc"

@@ -12,13 +12,13 @@
 #include <QScreen>
 #include <QtTest>
 
-#include "window/form2.h"
+#include "window/converter_window.h"
 #include "window/twips.h"
 
-using md2conv::Form2;
+using md2conv::ConverterWindow;
 using md2conv::TwipsSize;
 
-class Form2ScreenTest : public QObject {
+class ConverterWindowScreenTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -27,7 +27,7 @@ class Form2ScreenTest : public QObject {
   void ExpandStaysOnTheScreen();
 };
 
-void Form2ScreenTest::initTestCase() {
+void ConverterWindowScreenTest::initTestCase() {
   // The offscreen platform makes its first screen, in the order of the
   // screens' names, the primary one: the window starts on the laptop.
   const QList<QScreen*> screens = QGuiApplication::screens();
@@ -36,7 +36,7 @@ void Form2ScreenTest::initTestCase() {
            "run on the offscreen platform with testdata/two_screens.json");
 }
 
-void Form2ScreenTest::ExpandStaysOnTheScreen_data() {
+void ConverterWindowScreenTest::ExpandStaysOnTheScreen_data() {
   QTest::addColumn<QPoint>("reduced");   // where the reduced window stands
   QTest::addColumn<QPoint>("expanded");  // where the expanded window stands
   if (QGuiApplication::primaryScreen()->devicePixelRatio() == 1) {
@@ -56,25 +56,25 @@ void Form2ScreenTest::ExpandStaysOnTheScreen_data() {
   }
 }
 
-void Form2ScreenTest::ExpandStaysOnTheScreen() {
+void ConverterWindowScreenTest::ExpandStaysOnTheScreen() {
   QFETCH(QPoint, reduced);
   QFETCH(QPoint, expanded);
-  Form2 form;
+  ConverterWindow form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   form.move(reduced);
   QTRY_COMPARE(form.frameGeometry().topLeft(), reduced);
   QCOMPARE(form.frameGeometry().size(), TwipsSize(1820, 3380));
 
-  form.Command7->click();
+  form.expand_button->click();
   QCOMPARE(form.frameGeometry().size(), TwipsSize(9590, 9450));
   QCOMPARE(form.frameGeometry().topLeft(), expanded);
 
   // Reduce keeps the corner that Expand left.
-  form.Command6->click();
+  form.reduce_button->click();
   QCOMPARE(form.frameGeometry().size(), TwipsSize(1820, 3380));
   QCOMPARE(form.frameGeometry().topLeft(), expanded);
 }
 
-QTEST_MAIN(Form2ScreenTest)
-#include "form2_screen_test.moc"
+QTEST_MAIN(ConverterWindowScreenTest)
+#include "converter_window_screen_test.moc"

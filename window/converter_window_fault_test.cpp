@@ -29,11 +29,11 @@
 #include "testing/test_process.h"
 #endif
 #include "testing/test_support.h"
-#include "window/form2.h"
-#include "window/scripted_dialogs.h"
-#include "window/window_test_support.h"
+#include "testing/window/scripted_window.h"
+#include "testing/window/window_test_support.h"
+#include "window/converter_window.h"
 
-using md2conv::Form2;
+using md2conv::ConverterWindow;
 using md2conv::RowList;
 using md2conv::testing::FileBytes;
 using md2conv::testing::Fixture;
@@ -44,6 +44,7 @@ using md2conv::testing::PutFile;
 using md2conv::testing::Q;
 using md2conv::testing::RowsOfFile;
 using md2conv::testing::ScriptedDialogs;
+using md2conv::testing::ScriptedWindow;
 using md2conv::testing::Snapshot;
 using md2conv::testing::TempFolder;
 namespace fs = std::filesystem;
@@ -75,47 +76,29 @@ void AsUnprivileged(const std::function<void()>& action) {
 }
 #endif
 
-// A window on screen whose file dialogs answer from a script.
-struct Window {
-  Window() {
-    form.SetDialogBackend(&dialogs);
-    form.show();
-  }
-  ScriptedDialogs dialogs;
-  Form2 form;
-};
-
 // The window is still usable: a good file loads, converts and saves.
-void CheckStillUsable(Window& window, const fs::path& folder, bool expanded) {
-  Form2& form = window.form;
+void CheckStillUsable(ScriptedWindow& window, const fs::path& folder, bool expanded) {
+  ConverterWindow& form = window.form;
   const fs::path out = folder / "usable.md";
   ScriptedDialogs dialogs;  // answers left over from the fault are not used
   form.SetDialogBackend(&dialogs);
   dialogs.QueueOpen(Q(Fixture("track.md2")));
   dialogs.QueueSave(Q(out));
-  form.Command1->click();
+  form.load_button->click();
   if (expanded) {
-    form.Command2->click();
-    form.Command3->click();
+    form.convert_button->click();
+    form.save_button->click();
   }
   QCOMPARE(form.Md2Rows(), RowsOfFile(Fixture("track.md2")));
   QCOMPARE(FileBytes(out), FileBytes(Fixture("track.md")));
-  QVERIFY(!form.Label5->isHidden());  // "Saved!"
+  QVERIFY(!form.saved_label->isHidden());  // "Saved!"
   fs::remove(out);
   form.SetDialogBackend(&window.dialogs);
 }
 
-// In the expanded view: track.md2 loaded and converted, ready to be saved.
-void LoadAndConvertExpanded(Window& window) {
-  window.form.Command7->click();
-  window.dialogs.QueueOpen(Q(Fixture("track.md2")));
-  window.form.Command1->click();
-  window.form.Command2->click();
-}
-
 }  // namespace
 
-class Form2FaultTest : public QObject {
+class ConverterWindowFaultTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -129,7 +112,7 @@ class Form2FaultTest : public QObject {
 #endif
 };
 
-void Form2FaultTest::LoadFaults_data() {
+void ConverterWindowFaultTest::LoadFaults_data() {
   QTest::addColumn<bool>("expanded");
   QTest::addColumn<QString>("fault");
   for (bool expanded : {false, true}) {
@@ -141,7 +124,7 @@ void Form2FaultTest::LoadFaults_data() {
   }
 }
 
-void Form2FaultTest::LoadFaults() {
+void ConverterWindowFaultTest::LoadFaults() {
   QFETCH(bool, expanded);
   QFETCH(QString, fault);
   TempFolder folder;
@@ -158,9 +141,9 @@ void Form2FaultTest::LoadFaults() {
 #endif
   PutFile(folder / "input.md", "old\r\n");
 
-  Window window;
-  Form2& form = window.form;
-  if (expanded) form.Command7->click();
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
+  if (expanded) form.expand_button->click();
   const std::map<std::string, std::string> files = FolderSnapshot(folder.path());
   const QStringList before = Snapshot(form);
 
@@ -168,12 +151,12 @@ void Form2FaultTest::LoadFaults() {
   window.dialogs.QueueSave(Q(folder / "input.md"));
   if (fault == "unreadable") {
 #ifdef _WIN32
-    WhileHeldOpen(input, [&] { form.Command1->click(); });
+    WhileHeldOpen(input, [&] { form.load_button->click(); });
 #else
-    AsUnprivileged([&] { form.Command1->click(); });
+    AsUnprivileged([&] { form.load_button->click(); });
 #endif
   } else {
-    form.Command1->click();
+    form.load_button->click();
   }
 
   RowList lines;
@@ -188,7 +171,7 @@ void Form2FaultTest::LoadFaults() {
     const bool complete =
         md2conv::ConvertMd2ToMd(lines, converted, md2conv::SystemDecimalSeparator()).ok();
     if (!expanded || complete) {
-      if (expanded) form.Command2->click();
+      if (expanded) form.convert_button->click();
       QCOMPARE(form.MdRows(), converted);
     }
     // input.md holds its old bytes, or exactly the rows converted and saved.
@@ -202,7 +185,7 @@ void Form2FaultTest::LoadFaults() {
   CheckStillUsable(window, folder.path(), expanded);
 }
 
-void Form2FaultTest::SaveFaults_data() {
+void ConverterWindowFaultTest::SaveFaults_data() {
   QTest::addColumn<QString>("fault");
 #ifdef _WIN32
   // Windows has no file size limit for a process and no full device.
@@ -214,7 +197,7 @@ void Form2FaultTest::SaveFaults_data() {
   }
 }
 
-void Form2FaultTest::SaveFaults() {
+void ConverterWindowFaultTest::SaveFaults() {
   QFETCH(QString, fault);
   TempFolder folder;
   fs::create_directory(folder / "a folder");
@@ -230,9 +213,9 @@ void Form2FaultTest::SaveFaults() {
                   fs::perm_options::add);
 #endif
 
-  Window window;
-  Form2& form = window.form;
-  LoadAndConvertExpanded(window);
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
+  window.LoadAndConvertExpanded();
   const QStringList before = Snapshot(form);
   const std::map<std::string, std::string> files = FolderSnapshot(folder.path());
 
@@ -241,23 +224,23 @@ void Form2FaultTest::SaveFaults() {
     const fs::path target = folder / "read-only" / "track.md";
     window.dialogs.QueueSave(Q(target));
     QVERIFY(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
-    form.Command3->click();
+    form.save_button->click();
     ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
   } else {
     window.dialogs.QueueSave(Q(folder / "a folder"));
-    form.Command3->click();
+    form.save_button->click();
   }
 #else
   if (fault == "read-only folder") {
     window.dialogs.QueueSave(Q(folder / "read-only" / "track.md"));
-    AsUnprivileged([&] { form.Command3->click(); });
+    AsUnprivileged([&] { form.save_button->click(); });
   } else if (fault == "a folder") {
     window.dialogs.QueueSave(Q(folder / "a folder"));
-    form.Command3->click();
+    form.save_button->click();
   } else if (fault == "full device") {
     if (!fs::exists("/dev/full")) QSKIP("this system has no /dev/full");
     window.dialogs.QueueSave("/dev/full");
-    form.Command3->click();
+    form.save_button->click();
     QVERIFY(fs::is_character_file("/dev/full"));
   } else {
     // The disk fills up part-way through the write: a limit on the size of
@@ -269,7 +252,7 @@ void Form2FaultTest::SaveFaults() {
     auto* const previous = std::signal(SIGXFSZ, SIG_IGN);
     limit.rlim_cur = 1024;
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    form.Command3->click();
+    form.save_button->click();
     limit.rlim_cur = soft;
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previous);
@@ -278,18 +261,18 @@ void Form2FaultTest::SaveFaults() {
 #endif
   QCOMPARE(Snapshot(form), before);  // a Save that cannot write changes nothing
   QCOMPARE(FolderSnapshot(folder.path()), files);
-  QVERIFY(form.Command3->isEnabled());
+  QVERIFY(form.save_button->isEnabled());
   ScriptedDialogs dialogs;
   form.SetDialogBackend(&dialogs);
   dialogs.QueueSave(Q(folder / "saved.md"));
-  form.Command3->click();
+  form.save_button->click();
   QCOMPARE(FileBytes(folder / "saved.md"), FileBytes(Fixture("track.md")));
   fs::remove(folder / "saved.md");
   CheckStillUsable(window, folder.path(), /*expanded=*/true);
 }
 
 #ifndef _WIN32
-void Form2FaultTest::SaveKeepsWhatIsSetOnTheFile_data() {
+void ConverterWindowFaultTest::SaveKeepsWhatIsSetOnTheFile_data() {
   QTest::addColumn<bool>("read_only_folder");
   QTest::newRow("another user's file, saved by root") << false;
   QTest::newRow("the user's own file in a read-only folder") << true;
@@ -298,7 +281,7 @@ void Form2FaultTest::SaveKeepsWhatIsSetOnTheFile_data() {
 // Save replaces a file as md2conv-cli does (file_io_test has every case):
 // the file keeps its owner, its permissions and its extended attributes, and
 // where the folder takes no new file it is written in place.
-void Form2FaultTest::SaveKeepsWhatIsSetOnTheFile() {
+void ConverterWindowFaultTest::SaveKeepsWhatIsSetOnTheFile() {
   QFETCH(bool, read_only_folder);
   if (::geteuid() != 0) QSKIP("giving a file to another user needs root");
   TempFolder folder;
@@ -315,18 +298,18 @@ void Form2FaultTest::SaveKeepsWhatIsSetOnTheFile() {
   QCOMPARE(::stat(target.c_str(), &before), 0);
   if (read_only_folder) QCOMPARE(::chmod(folder.path().c_str(), 0555), 0);
 
-  Window window;
-  Form2& form = window.form;
-  LoadAndConvertExpanded(window);
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
+  window.LoadAndConvertExpanded();
   window.dialogs.QueueSave(Q(target));
   if (read_only_folder) {
-    AsUnprivileged([&] { form.Command3->click(); });
+    AsUnprivileged([&] { form.save_button->click(); });
   } else {
-    form.Command3->click();
+    form.save_button->click();
   }
   ::chmod(folder.path().c_str(), 0755);
 
-  QVERIFY(!form.Label5->isHidden());  // "Saved!"
+  QVERIFY(!form.saved_label->isHidden());  // "Saved!"
   QCOMPARE(FileBytes(target), FileBytes(Fixture("track.md")));
   struct stat after {};
   QCOMPARE(::stat(target.c_str(), &after), 0);
@@ -341,5 +324,5 @@ void Form2FaultTest::SaveKeepsWhatIsSetOnTheFile() {
 }
 #endif  // _WIN32
 
-QTEST_MAIN(Form2FaultTest)
-#include "form2_fault_test.moc"
+QTEST_MAIN(ConverterWindowFaultTest)
+#include "converter_window_fault_test.moc"

@@ -11,17 +11,18 @@
 #include <QtTest>
 
 #include "documents/row_list.h"
-#include "window/form2.h"
-#include "window/form2_test_access.h"
+#include "testing/window/converter_window_test_access.h"
+#include "window/converter_window.h"
 #include "window/list_box.h"
 #include "window/twips.h"
 
-using md2conv::Form2;
+using md2conv::Control;
+using md2conv::ConverterWindow;
 using md2conv::ListIndex;
+using md2conv::RectOfTwips;
 using md2conv::RowList;
-using md2conv::TwipsRect;
 using md2conv::TwipsSize;
-using md2conv::testing::Form2TestAccess;
+using md2conv::testing::ConverterWindowTestAccess;
 
 namespace {
 
@@ -35,7 +36,7 @@ RowList NumberedRows(const QString& prefix, int count) {
 QString NameOf(const QWidget* widget) { return widget ? widget->objectName() : QString("none"); }
 
 // The control seen at the middle of `control`, looking from the window.
-QWidget* SeenAt(Form2& form, const QWidget* control) {
+QWidget* SeenAt(ConverterWindow& form, const QWidget* control) {
   const QPoint middle = control->mapTo(&form, control->rect().center());
   QWidget* seen = form.childAt(middle);
   // A list is seen through its viewport.
@@ -61,7 +62,7 @@ class PlaceAtShow : public QObject {
 
 }  // namespace
 
-class Form2LayoutTest : public QObject {
+class ConverterWindowLayoutTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -84,7 +85,7 @@ class Form2LayoutTest : public QObject {
   void ShowsTheLargestList();
 };
 
-void Form2LayoutTest::ControlsAtCreation_data() {
+void ConverterWindowLayoutTest::ControlsAtCreation_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("container");
   QTest::addColumn<QRect>("geometry");
@@ -128,22 +129,23 @@ void Form2LayoutTest::ControlsAtCreation_data() {
       {"Label7", "", 120, 8400, 2775, 495, "Edit values (Bump table excluded)", false},
   };
   for (const Row& row : rows) {
-    QTest::newRow(row.name) << row.name << (*row.container ? row.container : "Form2")
-                            << TwipsRect(row.left, row.top, row.width, row.height) << row.text
+    QTest::newRow(row.name) << row.name << (*row.container ? row.container : "ConverterWindow")
+                            << RectOfTwips(row.left, row.top, row.width, row.height) << row.text
                             << row.enabled;
   }
 }
 
-void Form2LayoutTest::ControlsAtCreation() {
+void ConverterWindowLayoutTest::ControlsAtCreation() {
   QFETCH(QString, name);
   QFETCH(QString, container);
   QFETCH(QRect, geometry);
   QFETCH(QString, text);
   QFETCH(bool, enabled);
-  Form2 form;
+  ConverterWindow form;
   const QWidget* control = form.findChild<QWidget*>(name);
   QVERIFY(control);
-  QCOMPARE(control->parentWidget() == &form ? QString("Form2") : NameOf(control->parentWidget()),
+  QCOMPARE(control->parentWidget() == &form ? QString("ConverterWindow")
+                                            : NameOf(control->parentWidget()),
            container);
   QCOMPARE(control->geometry(), geometry);
   QCOMPARE(control->isEnabled(), enabled);
@@ -162,8 +164,8 @@ void Form2LayoutTest::ControlsAtCreation() {
 // The window must already stand in the middle when it appears. A window
 // moved there only afterwards is placed by its client area, and a window
 // manager that adds the frame later then puts the title bar above the middle.
-void Form2LayoutTest::AppearsWhereItIsCentred() {
-  Form2 form;
+void ConverterWindowLayoutTest::AppearsWhereItIsCentred() {
+  ConverterWindow form;
   PlaceAtShow watch;
   form.installEventFilter(&watch);
   form.show();
@@ -185,25 +187,25 @@ void Form2LayoutTest::AppearsWhereItIsCentred() {
 // Also run alone with absurd scale factors (see CMakeLists.txt), which give
 // a screen that spans all of int: the window still starts, in the reduced
 // view, at a place a widget can have.
-void Form2LayoutTest::StartsOnAnyScreen() {
-  Form2 form;
+void ConverterWindowLayoutTest::StartsOnAnyScreen() {
+  ConverterWindow form;
   form.show();
   // A window of almost no pixels is never exposed; its events still run.
   QTest::qWait(50);
   QVERIFY(form.isVisible());
   QVERIFY2(std::abs(form.x()) <= QWIDGETSIZE_MAX && std::abs(form.y()) <= QWIDGETSIZE_MAX,
            qPrintable(QString("window at %1,%2").arg(form.x()).arg(form.y())));
-  QVERIFY(!form.Command7->isHidden());
+  QVERIFY(!form.expand_button->isHidden());
   // Expanded, the window is kept on that screen, which is reckoned the same way.
-  form.Command7->click();
+  form.expand_button->click();
   QTest::qWait(50);
-  QVERIFY(!form.Command6->isHidden());
+  QVERIFY(!form.reduce_button->isHidden());
   QVERIFY2(std::abs(form.x()) <= QWIDGETSIZE_MAX && std::abs(form.y()) <= QWIDGETSIZE_MAX,
            qPrintable(QString("expanded window at %1,%2").arg(form.x()).arg(form.y())));
 }
 
-void Form2LayoutTest::StartsReducedAndCentred() {
-  Form2 form;
+void ConverterWindowLayoutTest::StartsReducedAndCentred() {
+  ConverterWindow form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   QCOMPARE(form.frameGeometry().size(), TwipsSize(1820, 3380));
@@ -215,32 +217,33 @@ void Form2LayoutTest::StartsReducedAndCentred() {
                           .arg(screen_middle.x())
                           .arg(screen_middle.y())));
 
-  QVERIFY(!form.Command7->isHidden());
-  QVERIFY(form.Command6->isHidden());
-  QCOMPARE(form.Frame3->pos(), TwipsRect(120, 120, 0, 0).topLeft());
-  QVERIFY(form.Command1->isEnabled());
-  QVERIFY(!form.Command3->isEnabled());
-  QCOMPARE(form.Label9->text(), QString("Load"));
-  QCOMPARE(form.Label8->text(), QString("Expand"));
-  QCOMPARE(form.Label6->text(), QString("Exit"));
+  QVERIFY(!form.expand_button->isHidden());
+  QVERIFY(form.reduce_button->isHidden());
+  QCOMPARE(form.actions_frame->pos(), RectOfTwips(120, 120, 0, 0).topLeft());
+  QVERIFY(form.load_button->isEnabled());
+  QVERIFY(!form.save_button->isEnabled());
+  QCOMPARE(form.load_label->text(), QString("Load"));
+  QCOMPARE(form.view_label->text(), QString("Expand"));
+  QCOMPARE(form.exit_label->text(), QString("Exit"));
   for (const QWidget* hidden :
-       QList<QWidget*>{form.Command2, form.Command6, form.Label3, form.Label4, form.Label5}) {
+       QList<QWidget*>{form.convert_button, form.reduce_button, form.done_label, form.loaded_label,
+                       form.saved_label}) {
     QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
   }
-  QVERIFY(form.Option2->isChecked());
-  QVERIFY(!form.Option1->isChecked());
-  QVERIFY(!form.Option3->isChecked());
+  QVERIFY(form.show_md2_option->isChecked());
+  QVERIFY(!form.show_md_option->isChecked());
+  QVERIFY(!form.show_both_option->isChecked());
   QCOMPARE(form.Md2Rows().Count(), 0);
   QCOMPARE(form.MdRows().Count(), 0);
-  QCOMPARE(QApplication::focusWidget(), form.Command1);
+  QCOMPARE(QApplication::focusWidget(), form.load_button);
 
   // Start-up left the lists in the full-height layout, the MD2 rows in front.
-  QCOMPARE(form.List1->geometry(), TwipsRect(120, 120, 7695, 8025));
-  QCOMPARE(form.List2->geometry(), TwipsRect(120, 120, 7695, 8025));
+  QCOMPARE(form.md2_list->geometry(), RectOfTwips(120, 120, 7695, 8025));
+  QCOMPARE(form.md_list->geometry(), RectOfTwips(120, 120, 7695, 8025));
 }
 
-void Form2LayoutTest::OnlyTheActionsFrameInTheReducedView() {
-  Form2 form;
+void ConverterWindowLayoutTest::OnlyTheActionsFrameInTheReducedView() {
+  ConverterWindow form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   // Dragging the border larger shows nothing new.
@@ -252,193 +255,195 @@ void Form2LayoutTest::OnlyTheActionsFrameInTheReducedView() {
   }
   QCOMPARE(seen, QStringList{"Frame3"});
   QStringList seen_in_frame;
-  for (const QWidget* control : form.Frame3->findChildren<QWidget*>()) {
+  for (const QWidget* control : form.actions_frame->findChildren<QWidget*>()) {
     if (control->isVisible()) seen_in_frame << control->objectName();
   }
   seen_in_frame.sort();
   QCOMPARE(seen_in_frame, (QStringList{"Command1", "Command3", "Command4", "Command7", "Label6",
                                        "Label8", "Label9"}));
-  QVERIFY(form.Text5->isHidden());
+  QVERIFY(form.position_box->isHidden());
 }
 
-void Form2LayoutTest::ExpandedView() {
-  Form2 form;
+void ConverterWindowLayoutTest::ExpandedView() {
+  ConverterWindow form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   // Where the expanded window fits the screen, so it keeps its corner
-  // (form2_screen_test has the places where it does not).
+  // (converter_window_screen_test has the places where it does not).
   const QPoint top_left = form.screen()->availableGeometry().topLeft() + QPoint(20, 10);
   form.move(top_left);
   QTRY_COMPARE(form.frameGeometry().topLeft(), top_left);
-  Form2TestAccess::SetMd2Rows(form, NumberedRows("md2 ", 140));
-  form.Command7->click();
+  ConverterWindowTestAccess::SetMd2Rows(form, NumberedRows("md2 ", 140));
+  form.expand_button->click();
 
   QCOMPARE(form.frameGeometry().size(), TwipsSize(9590, 9450));
   QCOMPARE(form.frameGeometry().topLeft(), top_left);
-  QCOMPARE(form.Frame3->pos(), TwipsRect(7920, 3120, 0, 0).topLeft());
-  QCOMPARE(form.Label8->text(), QString("Reduce"));
-  QVERIFY(!form.Command6->isHidden());
-  QVERIFY(form.Command7->isHidden());
-  for (const QWidget* shown :
-       QList<QWidget*>{form.List1, form.List2, form.Text3, form.Text4, form.Label7, form.Command5,
-                       form.Frame1, form.Frame2, form.Command2}) {
+  QCOMPARE(form.actions_frame->pos(), RectOfTwips(7920, 3120, 0, 0).topLeft());
+  QCOMPARE(form.view_label->text(), QString("Reduce"));
+  QVERIFY(!form.reduce_button->isHidden());
+  QVERIFY(form.expand_button->isHidden());
+  for (const QWidget* shown : QList<QWidget*>{
+           form.md2_list, form.md_list, form.value_box, form.description_box, form.edit_label,
+           form.edit_button, form.show_frame, form.row_number_frame, form.convert_button}) {
     QVERIFY2(shown->isVisible(), qPrintable(shown->objectName()));
   }
-  QVERIFY(form.Label3->isHidden());
-  QVERIFY(form.Text5->isHidden());
+  QVERIFY(form.done_label->isHidden());
+  QVERIFY(form.position_box->isHidden());
   // Both lists fill the same rectangle; List1, with the MD2 rows, is in front.
-  QCOMPARE(form.List1->geometry(), TwipsRect(120, 120, 7695, 8025));
-  QCOMPARE(form.List2->geometry(), TwipsRect(120, 120, 7695, 8025));
-  QCOMPARE(NameOf(SeenAt(form, form.List2)), QString("List1"));
+  QCOMPARE(form.md2_list->geometry(), RectOfTwips(120, 120, 7695, 8025));
+  QCOMPARE(form.md_list->geometry(), RectOfTwips(120, 120, 7695, 8025));
+  QCOMPARE(NameOf(SeenAt(form, form.md_list)), QString("List1"));
   // Enabled states are the ones of creation.
-  QVERIFY(!form.Command2->isEnabled());
-  QVERIFY(!form.Command5->isEnabled());
+  QVERIFY(!form.convert_button->isEnabled());
+  QVERIFY(!form.edit_button->isEnabled());
 
-  form.Command6->click();
+  form.reduce_button->click();
   QCOMPARE(form.frameGeometry().size(), TwipsSize(1820, 3380));
   QCOMPARE(form.frameGeometry().topLeft(), top_left);
-  QCOMPARE(form.Frame3->pos(), TwipsRect(120, 120, 0, 0).topLeft());
-  QCOMPARE(form.Label8->text(), QString("Expand"));
+  QCOMPARE(form.actions_frame->pos(), RectOfTwips(120, 120, 0, 0).topLeft());
+  QCOMPARE(form.view_label->text(), QString("Expand"));
 }
 
-void Form2LayoutTest::ViewSwitchesKeepRowsSelectionsAndTexts() {
-  Form2 form;
+void ConverterWindowLayoutTest::ViewSwitchesKeepRowsSelectionsAndTexts() {
+  ConverterWindow form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  Form2TestAccess::SetMd2Rows(form, NumberedRows("md2 ", 140));
-  Form2TestAccess::SetMdRows(form, NumberedRows("md ", 101));
-  form.Command7->click();
-  form.Option3->click();
-  form.List1->setCurrentIndex(form.List1->model()->index(5, 0));
-  form.List2->setCurrentIndex(form.List2->model()->index(7, 0));
-  form.Text1->setText("4");
-  form.Text2->setText("6");
-  form.Text3->setText("abc");
-  form.Text4->setText("fw");
+  ConverterWindowTestAccess::SetMd2Rows(form, NumberedRows("md2 ", 140));
+  ConverterWindowTestAccess::SetMdRows(form, NumberedRows("md ", 101));
+  form.expand_button->click();
+  form.show_both_option->click();
+  form.md2_list->setCurrentIndex(form.md2_list->model()->index(5, 0));
+  form.md_list->setCurrentIndex(form.md_list->model()->index(7, 0));
+  ConverterWindowTestAccess::SetText(form, Control::kMd2RowNumberBox, "4");
+  ConverterWindowTestAccess::SetText(form, Control::kMdRowNumberBox, "6");
+  form.value_box->setText("abc");
+  ConverterWindowTestAccess::SetText(form, Control::kDescriptionBox, "fw");
 
-  form.Command6->click();
-  form.Command7->click();
+  form.reduce_button->click();
+  form.expand_button->click();
 
   QCOMPARE(form.Md2Rows(), NumberedRows("md2 ", 140));
   QCOMPARE(form.MdRows(), NumberedRows("md ", 101));
-  QCOMPARE(form.List1->model()->rowCount(), 140);
-  QCOMPARE(form.List2->model()->rowCount(), 101);
-  QCOMPARE(ListIndex(form.List1), 5);
-  QCOMPARE(ListIndex(form.List2), 7);
-  QCOMPARE(form.Text1->text(), QString("4"));
-  QCOMPARE(form.Text2->text(), QString("6"));
-  QCOMPARE(form.Text3->text(), QString("abc"));
-  QCOMPARE(form.Text4->text(), QString("fw"));
-  QVERIFY(form.Option3->isChecked());
+  QCOMPARE(form.md2_list->model()->rowCount(), 140);
+  QCOMPARE(form.md_list->model()->rowCount(), 101);
+  QCOMPARE(ListIndex(form.md2_list), 5);
+  QCOMPARE(ListIndex(form.md_list), 7);
+  QCOMPARE(form.md2_row_number_box->text(), QString("4"));
+  QCOMPARE(form.md_row_number_box->text(), QString("6"));
+  QCOMPARE(form.value_box->text(), QString("abc"));
+  QCOMPARE(form.description_box->text(), QString("fw"));
+  QVERIFY(form.show_both_option->isChecked());
 }
 
-void Form2LayoutTest::ShowChoice_data() {
+void ConverterWindowLayoutTest::ShowChoice_data() {
   QTest::addColumn<QString>("option");
   QTest::addColumn<bool>("list1_shown");
   QTest::addColumn<QRect>("list1");
   QTest::addColumn<bool>("list2_shown");
   QTest::addColumn<QRect>("list2");
-  const QRect full = TwipsRect(120, 120, 7695, 8025);
+  const QRect full = RectOfTwips(120, 120, 7695, 8025);
   QTest::newRow("Gp3 1.13") << "Option1" << false << full << true << full;
   QTest::newRow("Gp3 2000") << "Option2" << true << full << false << full;
-  QTest::newRow("Both") << "Option3" << true << TwipsRect(120, 120, 7695, 4020) << true
-                        << TwipsRect(120, 4200, 7695, 4020);
+  QTest::newRow("Both") << "Option3" << true << RectOfTwips(120, 120, 7695, 4020) << true
+                        << RectOfTwips(120, 4200, 7695, 4020);
 }
 
-void Form2LayoutTest::ShowChoice() {
+void ConverterWindowLayoutTest::ShowChoice() {
   QFETCH(QString, option);
   QFETCH(bool, list1_shown);
   QFETCH(QRect, list1);
   QFETCH(bool, list2_shown);
   QFETCH(QRect, list2);
-  Form2 form;
+  ConverterWindow form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  form.Command7->click();
+  form.expand_button->click();
   // Start from another choice, so the option is a change whichever it is.
-  (option == "Option3" ? form.Option1 : form.Option3)->click();
+  (option == "Option3" ? form.show_md_option : form.show_both_option)->click();
 
   QTest::mouseClick(form.findChild<QRadioButton*>(option), Qt::LeftButton);
 
   QVERIFY(form.findChild<QRadioButton*>(option)->isChecked());
-  QCOMPARE(form.List1->isVisible(), list1_shown);
-  QCOMPARE(form.List1->geometry(), list1);
-  QCOMPARE(form.List2->isVisible(), list2_shown);
-  QCOMPARE(form.List2->geometry(), list2);
-  const int chosen = int(form.Option1->isChecked()) + int(form.Option2->isChecked()) +
-                     int(form.Option3->isChecked());
+  QCOMPARE(form.md2_list->isVisible(), list1_shown);
+  QCOMPARE(form.md2_list->geometry(), list1);
+  QCOMPARE(form.md_list->isVisible(), list2_shown);
+  QCOMPARE(form.md_list->geometry(), list2);
+  const int chosen = int(form.show_md_option->isChecked()) +
+                     int(form.show_md2_option->isChecked()) +
+                     int(form.show_both_option->isChecked());
   QCOMPARE(chosen, 1);
 }
 
-void Form2LayoutTest::BothSurvivesReduceAndExpand() {
-  Form2 form;
+void ConverterWindowLayoutTest::BothSurvivesReduceAndExpand() {
+  ConverterWindow form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  form.Command7->click();
-  form.Option3->click();
-  form.Command6->click();
-  form.Command7->click();
-  QVERIFY(form.List1->isVisible());
-  QVERIFY(form.List2->isVisible());
-  QCOMPARE(form.List1->geometry(), TwipsRect(120, 120, 7695, 4020));
-  QCOMPARE(form.List2->geometry(), TwipsRect(120, 4200, 7695, 4020));
-  QCOMPARE(NameOf(SeenAt(form, form.List2)), QString("List2"));
+  form.expand_button->click();
+  form.show_both_option->click();
+  form.reduce_button->click();
+  form.expand_button->click();
+  QVERIFY(form.md2_list->isVisible());
+  QVERIFY(form.md_list->isVisible());
+  QCOMPARE(form.md2_list->geometry(), RectOfTwips(120, 120, 7695, 4020));
+  QCOMPARE(form.md_list->geometry(), RectOfTwips(120, 4200, 7695, 4020));
+  QCOMPARE(NameOf(SeenAt(form, form.md_list)), QString("List2"));
 
   // "Gp3 1.13" shows the MD rows alone; after a switch back and forth List1
   // covers them again, while the choice stays.
-  form.Option1->click();
-  QCOMPARE(NameOf(SeenAt(form, form.List2)), QString("List2"));
-  form.Command6->click();
-  form.Command7->click();
-  QCOMPARE(NameOf(SeenAt(form, form.List2)), QString("List1"));
-  QVERIFY(form.Option1->isChecked());
+  form.show_md_option->click();
+  QCOMPARE(NameOf(SeenAt(form, form.md_list)), QString("List2"));
+  form.reduce_button->click();
+  form.expand_button->click();
+  QCOMPARE(NameOf(SeenAt(form, form.md_list)), QString("List1"));
+  QVERIFY(form.show_md_option->isChecked());
 }
 
-void Form2LayoutTest::DoneIsHiddenByReduceAndStaysHidden() {
-  Form2 form;
-  form.Command7_Click();
-  form.Label3->show();
-  form.Label4->show();
-  form.Command6_Click();
-  QVERIFY(form.Label3->isHidden());
-  QVERIFY(!form.Label4->isHidden());
-  form.Command7_Click();
-  QVERIFY(form.Label3->isHidden());
-  QVERIFY(!form.Label4->isHidden());
+void ConverterWindowLayoutTest::DoneIsHiddenByReduceAndStaysHidden() {
+  ConverterWindow form;
+  form.OnExpand();
+  ConverterWindowTestAccess::ShowStatus(form, Control::kDoneLabel, true);
+  ConverterWindowTestAccess::ShowStatus(form, Control::kLoadedLabel, true);
+  form.OnReduce();
+  QVERIFY(form.done_label->isHidden());
+  QVERIFY(!form.loaded_label->isHidden());
+  form.OnExpand();
+  QVERIFY(form.done_label->isHidden());
+  QVERIFY(!form.loaded_label->isHidden());
 }
 
-void Form2LayoutTest::StackingOfOverlappingControls() {
-  Form2 form;
+void ConverterWindowLayoutTest::StackingOfOverlappingControls() {
+  ConverterWindow form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  form.Command7->click();
-  form.Label4->show();
-  form.Command7->show();  // both view buttons at once, only for this check
-  QCOMPARE(NameOf(SeenAt(form, form.Label9)), QString("Label4"));
-  QCOMPARE(NameOf(SeenAt(form, form.Command7)), QString("Command6"));
+  form.expand_button->click();
+  form.loaded_label->show();
+  form.expand_button->show();  // both view buttons at once, only for this check
+  QCOMPARE(NameOf(SeenAt(form, form.load_label)), QString("Label4"));
+  QCOMPARE(NameOf(SeenAt(form, form.expand_button)), QString("Command6"));
   // Text3 covers the lower part of Label7.
-  const QPoint lower_part = form.Text3->geometry().center();
+  const QPoint lower_part = form.value_box->geometry().center();
   QCOMPARE(NameOf(form.childAt(lower_part)->parentWidget() == &form
                       ? form.childAt(lower_part)
                       : form.childAt(lower_part)->parentWidget()),
            QString("Text3"));
-  QVERIFY(form.Label7->geometry().contains(lower_part));
+  QVERIFY(form.edit_label->geometry().contains(lower_part));
   // With Label4 hidden, "Load" is seen again.
-  form.Label4->hide();
-  QCOMPARE(NameOf(SeenAt(form, form.Label9)), QString("Label9"));
+  form.loaded_label->hide();
+  QCOMPARE(NameOf(SeenAt(form, form.load_label)), QString("Label9"));
 }
 
-void Form2LayoutTest::TabOrder() {
-  Form2 form;
+void ConverterWindowLayoutTest::TabOrder() {
+  ConverterWindow form;
   // The buttons and the value box, in the order the Tab key visits them.
-  const QList<QWidget*> order = {form.Command1, form.Command2, form.Command3, form.Command4,
-                                 form.Text3,    form.Command5, form.Command7, form.Command6};
+  const QList<QWidget*> order = {form.load_button,   form.convert_button, form.save_button,
+                                 form.exit_button,   form.value_box,      form.edit_button,
+                                 form.expand_button, form.reduce_button};
   QList<QWidget*> visited;
-  QWidget* widget = form.Command1;
+  QWidget* widget = form.load_button;
   do {
     if (order.contains(widget)) visited << widget;
     widget = widget->nextInFocusChain();
-  } while (widget != form.Command1);
+  } while (widget != form.load_button);
   QCOMPARE(visited, order);
   // Labels and frames never take the focus.
   for (QWidget* control : form.findChildren<QWidget*>()) {
@@ -448,22 +453,22 @@ void Form2LayoutTest::TabOrder() {
   }
 }
 
-void Form2LayoutTest::TabKeyInTheReducedView() {
-  Form2 form;
+void ConverterWindowLayoutTest::TabKeyInTheReducedView() {
+  ConverterWindow form;
   form.show();
   QVERIFY(QTest::qWaitForWindowActive(&form));
-  QCOMPARE(QApplication::focusWidget(), form.Command1);
+  QCOMPARE(QApplication::focusWidget(), form.load_button);
   QList<QWidget*> visited;
   for (int i = 0; i < 3; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     visited << QApplication::focusWidget();
   }
   // Convert is hidden and Save disabled; Tab wraps round to Load.
-  QCOMPARE(visited, (QList<QWidget*>{form.Command4, form.Command7, form.Command1}));
+  QCOMPARE(visited, (QList<QWidget*>{form.exit_button, form.expand_button, form.load_button}));
 }
 
-void Form2LayoutTest::LooksOfTheControls() {
-  Form2 form;
+void ConverterWindowLayoutTest::LooksOfTheControls() {
+  ConverterWindow form;
   const Qt::WindowFlags flags = form.windowFlags();
   QVERIFY(flags & Qt::WindowMinimizeButtonHint);
   QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
@@ -472,14 +477,15 @@ void Form2LayoutTest::LooksOfTheControls() {
 
   for (QLabel* label : form.findChildren<QLabel*>()) {
     QCOMPARE(label->palette().color(QPalette::Active, QPalette::WindowText), QColor(255, 0, 0));
-    const bool transparent = label == form.Label1 || label == form.Label2 || label == form.Label9;
+    const bool transparent = label == form.md2_row_number_label ||
+                             label == form.md_row_number_label || label == form.load_label;
     QCOMPARE(label->autoFillBackground(), !transparent);
   }
   // The lists get their font when they are first shown.
-  form.Command7_Click();
+  form.OnExpand();
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  for (md2conv::ListBox* list : {form.List1, form.List2}) {
+  for (md2conv::ListBox* list : {form.md2_list, form.md_list}) {
     // Every character takes the same width, so the columns of the rows line up.
     const QFontMetrics metrics(list->font());
     for (QChar c : QString(" ;iW.m")) {
@@ -488,38 +494,41 @@ void Form2LayoutTest::LooksOfTheControls() {
     QCOMPARE(list->font().pointSize(), 9);
     QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
   }
-  for (QLineEdit* box : {form.Text1, form.Text2, form.Text4}) QVERIFY(box->isReadOnly());
-  QVERIFY(!form.Text3->isReadOnly());
+  for (QLineEdit* box : {form.md2_row_number_box, form.md_row_number_box, form.description_box})
+    QVERIFY(box->isReadOnly());
+  QVERIFY(!form.value_box->isReadOnly());
 
   const struct {
     QPushButton* button;
     QSize picture;
-  } buttons[] = {{form.Command1, {16, 16}}, {form.Command2, {16, 16}}, {form.Command3, {16, 16}},
-                 {form.Command4, {16, 16}}, {form.Command5, {16, 16}}, {form.Command6, {18, 18}},
-                 {form.Command7, {18, 18}}};
+  } buttons[] = {{form.load_button, {16, 16}},  {form.convert_button, {16, 16}},
+                 {form.save_button, {16, 16}},  {form.exit_button, {16, 16}},
+                 {form.edit_button, {16, 16}},  {form.reduce_button, {18, 18}},
+                 {form.expand_button, {18, 18}}};
   for (const auto& [button, picture] : buttons) {
     QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
     QCOMPARE(button->icon().availableSizes().value(0), picture);
     QVERIFY(button->text().isEmpty());
   }
   // The arrows differ: down to reduce, up to expand.
-  QVERIFY(form.Command6->icon().pixmap(18, 18).toImage() !=
-          form.Command7->icon().pixmap(18, 18).toImage());
-  QCOMPARE(form.Command6->icon().pixmap(18, 18).toImage().pixelColor(9, 1), QColor(0, 128, 255));
+  QVERIFY(form.reduce_button->icon().pixmap(18, 18).toImage() !=
+          form.expand_button->icon().pixmap(18, 18).toImage());
+  QCOMPARE(form.reduce_button->icon().pixmap(18, 18).toImage().pixelColor(9, 1),
+           QColor(0, 128, 255));
 }
 
-void Form2LayoutTest::ShowsTheLargestList() {
-  Form2 form;
+void ConverterWindowLayoutTest::ShowsTheLargestList() {
+  ConverterWindow form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  form.Command7->click();
-  Form2TestAccess::SetMd2Rows(form, NumberedRows("row ", RowList::kMaxRows));
-  QCOMPARE(form.List1->model()->rowCount(), RowList::kMaxRows);
-  form.List1->scrollToBottom();
-  const QModelIndex last = form.List1->model()->index(RowList::kMaxRows - 1, 0);
-  QVERIFY(form.List1->viewport()->rect().intersects(form.List1->visualRect(last)));
+  form.expand_button->click();
+  ConverterWindowTestAccess::SetMd2Rows(form, NumberedRows("row ", RowList::kMaxRows));
+  QCOMPARE(form.md2_list->model()->rowCount(), RowList::kMaxRows);
+  form.md2_list->scrollToBottom();
+  const QModelIndex last = form.md2_list->model()->index(RowList::kMaxRows - 1, 0);
+  QVERIFY(form.md2_list->viewport()->rect().intersects(form.md2_list->visualRect(last)));
   QCOMPARE(last.data().toString(), QString("row 32766"));
 }
 
-QTEST_MAIN(Form2LayoutTest)
-#include "form2_layout_test.moc"
+QTEST_MAIN(ConverterWindowLayoutTest)
+#include "converter_window_layout_test.moc"

@@ -20,24 +20,29 @@
 #include "documents/code_page.h"
 #include "documents/number_text.h"
 #include "testing/test_support.h"
+#include "testing/window/converter_window_test_access.h"
+#include "testing/window/scripted_window.h"
+#include "testing/window/window_test_support.h"
 #include "window/common_dialog.h"
-#include "window/form2.h"
+#include "window/converter_window.h"
 #include "window/list_box.h"
-#include "window/scripted_dialogs.h"
 #include "window/twips.h"
-#include "window/window_test_support.h"
 
-using md2conv::Form2;
+using md2conv::ConverterWindow;
+using md2conv::RectOfTwips;
 using md2conv::RowList;
-using md2conv::TwipsRect;
 using md2conv::testing::FileBytes;
 using md2conv::testing::Fixture;
 using md2conv::testing::PutFile;
 using md2conv::testing::Q;
 using md2conv::testing::RowsOfFile;
 using md2conv::testing::ScriptedDialogs;
+using md2conv::testing::ScriptedWindow;
 using md2conv::testing::Snapshot;
 using md2conv::testing::TempFolder;
+
+using md2conv::Control;
+using md2conv::testing::ConverterWindowTestAccess;
 
 namespace {
 
@@ -46,18 +51,19 @@ const QString kSaveFilter = "Gp3 1.13 Magicdata(*.md)|*.md|";
 
 // The status labels that are shown, and which of the controls that the
 // commands enable and disable are enabled.
-QStringList StatusShown(const Form2& form) {
+QStringList StatusShown(const ConverterWindow& form) {
   QStringList shown;
-  for (const QLabel* label : {form.Label3, form.Label4, form.Label5}) {
+  for (const QLabel* label : {form.done_label, form.loaded_label, form.saved_label}) {
     if (!label->isHidden()) shown << label->objectName();
   }
   return shown;
 }
 
-QStringList StepsEnabled(const Form2& form) {
+QStringList StepsEnabled(const ConverterWindow& form) {
   QStringList enabled;
-  for (const QWidget* control : QList<QWidget*>{form.Command2, form.Command3, form.Command5,
-                                                form.Label7, form.Text3, form.Text4}) {
+  for (const QWidget* control :
+       QList<QWidget*>{form.convert_button, form.save_button, form.edit_button, form.edit_label,
+                       form.value_box, form.description_box}) {
     if (control->isEnabled()) enabled << control->objectName();
   }
   enabled.sort();
@@ -84,25 +90,9 @@ class WorkingFolder {
   QString before_;
 };
 
-// A window on screen whose file dialogs answer from a script.
-struct Window {
-  Window() {
-    form.SetDialogBackend(&dialogs);
-    form.show();
-  }
-  void Expand() { form.Command7->click(); }
-  void Load(const std::filesystem::path& path) {
-    dialogs.QueueOpen(Q(path));
-    form.Command1->click();
-  }
-
-  ScriptedDialogs dialogs;
-  Form2 form;
-};
-
 }  // namespace
 
-class CommandsTest : public QObject {
+class ConverterWindowCommandsTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -134,9 +124,9 @@ class CommandsTest : public QObject {
   void RealDialogsStartBesideTheFiles();
 };
 
-void CommandsTest::DialogSettings() {
+void ConverterWindowCommandsTest::DialogSettings() {
   TempFolder folder;
-  Window window;
+  ScriptedWindow window;
   window.dialogs.QueueSave(Q(folder / "track.md"));
   window.Load(Fixture("track.md2"));
   const std::vector<ScriptedDialogs::Shown>& shown = window.dialogs.shown();
@@ -153,30 +143,30 @@ void CommandsTest::DialogSettings() {
   QCOMPARE(shown[1].filter_index, 1);
   QCOMPARE(shown[0].title, QString("Load MD2 file"));
   QCOMPARE(shown[1].title, QString("Save MD file"));
-  QCOMPARE(window.form.CommonDialog1->FileName, Q(Fixture("track.md2")));
-  QCOMPARE(window.form.CommonDialog2->FileName, Q(folder / "track.md"));
+  QCOMPARE(window.form.open_dialog->FileName, Q(Fixture("track.md2")));
+  QCOMPARE(window.form.save_dialog->FileName, Q(folder / "track.md"));
 }
 
-void CommandsTest::DialogsStartBesideTheFiles() {
+void ConverterWindowCommandsTest::DialogsStartBesideTheFiles() {
   TempFolder folder;
   std::filesystem::create_directory(folder / "gp3 2000");
   std::filesystem::create_directory(folder / "other");
   std::filesystem::copy_file(Fixture("track.md2"), folder / "gp3 2000" / "my.track.md2");
   const QString md2_folder = Q(folder / "gp3 2000");
-  Window window;
-  Form2& form = window.form;
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
   window.Expand();
 
   window.Load(folder / "gp3 2000" / "my.track.md2");
-  form.Command2->click();
+  form.convert_button->click();
   // A name that cannot be read: the next open dialog starts in its folder,
   // but the rows, and so the save dialog's name, are still those of
   // my.track.md2.
   window.Load(folder / "other" / "missing.md2");
   window.dialogs.QueueSave(std::nullopt);
-  form.Command3->click();
+  form.save_button->click();
   window.dialogs.QueueOpen(std::nullopt);
-  form.Command1->click();
+  form.load_button->click();
 
   struct Start {
     bool save;
@@ -198,7 +188,7 @@ void CommandsTest::DialogsStartBesideTheFiles() {
   }
 }
 
-void CommandsTest::QtNameFilters_data() {
+void ConverterWindowCommandsTest::QtNameFilters_data() {
   QTest::addColumn<QString>("filter");
   QTest::addColumn<QStringList>("entries");
   QTest::newRow("open") << kOpenFilter << QStringList{"Gp3 2k Magicdata(*.md2)"};
@@ -209,65 +199,69 @@ void CommandsTest::QtNameFilters_data() {
   QTest::newRow("empty") << "" << QStringList{};
 }
 
-void CommandsTest::QtNameFilters() {
+void ConverterWindowCommandsTest::QtNameFilters() {
   QFETCH(QString, filter);
   QFETCH(QStringList, entries);
   QCOMPARE(md2conv::QtNameFilters(filter), entries);
 }
 
-void CommandsTest::LoadInTheExpandedView_data() {
+void ConverterWindowCommandsTest::LoadInTheExpandedView_data() {
   QTest::addColumn<QString>("show");
   QTest::newRow("Gp3 1.13 before") << "Option1";
   QTest::newRow("Gp3 2000 before") << "Option2";
   QTest::newRow("Both before") << "Option3";
 }
 
-void CommandsTest::LoadInTheExpandedView() {
+void ConverterWindowCommandsTest::LoadInTheExpandedView() {
   QFETCH(QString, show);
   TempFolder folder;
-  Window window;
-  Form2& form = window.form;
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
   window.Expand();
   // A whole run first, so that Load has something to clear and reset.
   window.Load(Fixture("track.md2"));
-  form.Command2->click();
+  form.convert_button->click();
   form.findChild<QRadioButton*>(show)->click();
-  for (QLineEdit* box : {form.Text1, form.Text2, form.Text3, form.Text4}) box->setText("7");
+  for (const Control box : {Control::kMd2RowNumberBox, Control::kMdRowNumberBox, Control::kValueBox,
+                            Control::kDescriptionBox}) {
+    ConverterWindowTestAccess::SetText(form, box, "7");
+  }
 
   window.Load(Fixture("track.md2"));
 
   QCOMPARE(form.Md2Rows(), RowsOfFile(Fixture("track.md2")));
   QCOMPARE(form.MdRows().Count(), 0);
-  QCOMPARE(form.List1->model()->rowCount(), 140);
-  QCOMPARE(form.List2->model()->rowCount(), 0);
-  QVERIFY(form.Option2->isChecked());
-  QVERIFY(!form.List1->isHidden());
-  QVERIFY(form.List2->isHidden());
-  QCOMPARE(form.List1->geometry(), TwipsRect(120, 120, 7695, 8025));
-  QCOMPARE(form.List2->geometry(), TwipsRect(120, 120, 7695, 8025));
+  QCOMPARE(form.md2_list->model()->rowCount(), 140);
+  QCOMPARE(form.md_list->model()->rowCount(), 0);
+  QVERIFY(form.show_md2_option->isChecked());
+  QVERIFY(!form.md2_list->isHidden());
+  QVERIFY(form.md_list->isHidden());
+  QCOMPARE(form.md2_list->geometry(), RectOfTwips(120, 120, 7695, 8025));
+  QCOMPARE(form.md_list->geometry(), RectOfTwips(120, 120, 7695, 8025));
   QCOMPARE(StatusShown(form), QStringList{"Label4"});
   QCOMPARE(StepsEnabled(form), QStringList{"Command2"});
-  for (QLineEdit* box : {form.Text1, form.Text2, form.Text3, form.Text4}) {
+  for (QLineEdit* box :
+       {form.md2_row_number_box, form.md_row_number_box, form.value_box, form.description_box}) {
     QCOMPARE(box->text(), QString());
   }
 }
 
-void CommandsTest::ConvertInTheExpandedView() {
-  Window window;
-  Form2& form = window.form;
+void ConverterWindowCommandsTest::ConvertInTheExpandedView() {
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
   window.Expand();
   window.Load(Fixture("track.md2"));
-  form.Option3->click();
+  form.show_both_option->click();
 
-  form.Command2->click();
+  form.convert_button->click();
 
   QCOMPARE(form.MdRows(), RowsOfFile(Fixture("track.md")));
-  QCOMPARE(form.List2->model()->rowCount(), 101);
-  QVERIFY(form.Option1->isChecked());
-  QVERIFY(form.List1->isHidden());
-  QVERIFY(!form.List2->isHidden());
-  QCOMPARE(form.List1->geometry(), TwipsRect(120, 120, 7695, 8025));
-  QCOMPARE(form.List2->geometry(), TwipsRect(120, 120, 7695, 8025));
+  QCOMPARE(form.md_list->model()->rowCount(), 101);
+  QVERIFY(form.show_md_option->isChecked());
+  QVERIFY(form.md2_list->isHidden());
+  QVERIFY(!form.md_list->isHidden());
+  QCOMPARE(form.md2_list->geometry(), RectOfTwips(120, 120, 7695, 8025));
+  QCOMPARE(form.md_list->geometry(), RectOfTwips(120, 120, 7695, 8025));
   QCOMPARE(StatusShown(form), QStringList{"Label3"});
   QCOMPARE(StepsEnabled(form), (QStringList{"Command3", "Command5", "Label7", "Text3", "Text4"}));
   QVERIFY(window.dialogs.shown().size() == 1);  // Convert asks nothing
@@ -275,7 +269,7 @@ void CommandsTest::ConvertInTheExpandedView() {
 
 // Convert reads and writes a fraction with the user's decimal separator, as
 // md2conv-cli does when none is given.
-void CommandsTest::ConvertUsesTheSystemDecimalSeparator() {
+void ConverterWindowCommandsTest::ConvertUsesTheSystemDecimalSeparator() {
   const std::string separator =
       md2conv::ToUtf8(std::u16string(1, md2conv::SystemDecimalSeparator()));
   std::string md2 = FileBytes(Fixture("track.md2"));
@@ -283,44 +277,44 @@ void CommandsTest::ConvertUsesTheSystemDecimalSeparator() {
   md2.replace(md2.find(rw), rw.size(), "\r\n" + separator + "5      ; rw");
   TempFolder folder;
   PutFile(folder / "fraction.md2", md2);
-  Window window;
+  ScriptedWindow window;
   window.Expand();
   window.Load(folder / "fraction.md2");
 
-  window.form.Command2->click();
+  window.form.convert_button->click();
 
   QCOMPARE(StatusShown(window.form), QStringList{"Label3"});
   QCOMPARE(QString::fromStdString(md2conv::ToUtf8(*window.form.MdRows().RowAt(3))),
            QString::fromStdString("151" + separator + "5       ; rw"));
 }
 
-void CommandsTest::SaveInTheExpandedView() {
+void ConverterWindowCommandsTest::SaveInTheExpandedView() {
   TempFolder folder;
-  Window window;
-  Form2& form = window.form;
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
   window.Expand();
   window.Load(Fixture("track.md2"));
-  form.Command2->click();
-  form.Text3->setText("abc");
-  form.Text4->setText("fw");
+  form.convert_button->click();
+  form.value_box->setText("abc");
+  ConverterWindowTestAccess::SetText(form, Control::kDescriptionBox, "fw");
   window.dialogs.QueueSave(Q(folder / "out.md"));
 
-  form.Command3->click();
+  form.save_button->click();
 
   QCOMPARE(FileBytes(folder / "out.md"), FileBytes(Fixture("track.md")));
   QCOMPARE(StatusShown(form), QStringList{"Label5"});
   QCOMPARE(StepsEnabled(form), QStringList{});
-  QCOMPARE(form.Text3->text(), QString());
-  QCOMPARE(form.Text4->text(), QString());
+  QCOMPARE(form.value_box->text(), QString());
+  QCOMPARE(form.description_box->text(), QString());
   // The lists and the choice stay as Convert left them.
-  QVERIFY(form.Option1->isChecked());
+  QVERIFY(form.show_md_option->isChecked());
   QCOMPARE(form.MdRows().Count(), 101);
 }
 
-void CommandsTest::OneClickInTheReducedView() {
+void ConverterWindowCommandsTest::OneClickInTheReducedView() {
   TempFolder folder;
-  Window window;
-  Form2& form = window.form;
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
   window.dialogs.QueueSave(Q(folder / "track.md"));
 
   window.Load(Fixture("track.md2"));
@@ -331,11 +325,11 @@ void CommandsTest::OneClickInTheReducedView() {
   QCOMPARE(form.Md2Rows().Count(), 140);
   QCOMPARE(form.MdRows().Count(), 101);
   // Still the reduced view, with the Actions frame alone.
-  QVERIFY(!form.Command7->isHidden());
-  QVERIFY(form.List1->isHidden() && form.List2->isHidden() && form.Command2->isHidden());
+  QVERIFY(!form.expand_button->isHidden());
+  QVERIFY(form.md2_list->isHidden() && form.md_list->isHidden() && form.convert_button->isHidden());
 }
 
-void CommandsTest::FailedLoadChangesNothing_data() {
+void ConverterWindowCommandsTest::FailedLoadChangesNothing_data() {
   QTest::addColumn<bool>("expanded");
   QTest::addColumn<QString>("answer");  // "cancel", or a name in the folder
   QTest::newRow("reduced, cancelled") << false << "cancel";
@@ -348,7 +342,7 @@ void CommandsTest::FailedLoadChangesNothing_data() {
   QTest::newRow("expanded, more lines than a list holds") << true << "32768.md2";
 }
 
-void CommandsTest::FailedLoadChangesNothing() {
+void ConverterWindowCommandsTest::FailedLoadChangesNothing() {
   QFETCH(bool, expanded);
   QFETCH(QString, answer);
   TempFolder folder;
@@ -358,13 +352,13 @@ void CommandsTest::FailedLoadChangesNothing() {
   std::string too_long;
   for (int line = 0; line <= RowList::kMaxRows; ++line) too_long += "1\r\n";
   PutFile(folder / "32768.md2", too_long);
-  Window window;
-  Form2& form = window.form;
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
   // Rows that the failed Load must not throw away: converted, not saved.
   if (expanded) {
     window.Expand();
     window.Load(Fixture("track.md2"));
-    form.Command2->click();
+    form.convert_button->click();
   } else {
     window.dialogs.QueueSave(std::nullopt);
     window.Load(Fixture("track.md2"));
@@ -374,7 +368,7 @@ void CommandsTest::FailedLoadChangesNothing() {
 
   window.dialogs.QueueOpen(answer == "cancel" ? std::nullopt
                                               : std::optional(Q(folder / answer.toStdString())));
-  form.Command1->click();
+  form.load_button->click();
 
   QCOMPARE(Snapshot(form), before);
   // Only the open dialog was shown: no save dialog follows in either view.
@@ -383,51 +377,51 @@ void CommandsTest::FailedLoadChangesNothing() {
   QVERIFY(!std::filesystem::exists(folder / "missing.md2"));
 }
 
-void CommandsTest::FailedLoadKeepsConvertedRowsForSaving() {
+void ConverterWindowCommandsTest::FailedLoadKeepsConvertedRowsForSaving() {
   TempFolder folder;
-  Window window;
-  Form2& form = window.form;
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
   window.Expand();
   window.Load(Fixture("track.md2"));
-  form.Command2->click();
+  form.convert_button->click();
 
   window.Load(folder / "missing.md2");
   QCOMPARE(StatusShown(form), QStringList{"Label3"});
-  QVERIFY(form.Command3->isEnabled());
+  QVERIFY(form.save_button->isEnabled());
 
   window.dialogs.QueueSave(Q(folder / "out.md"));
-  form.Command3->click();
+  form.save_button->click();
   QCOMPARE(FileBytes(folder / "out.md"), FileBytes(Fixture("track.md")));
   QCOMPARE(StatusShown(form), QStringList{"Label5"});
 }
 
-void CommandsTest::ConversionThatStopsInTheExpandedView() {
+void ConverterWindowCommandsTest::ConversionThatStopsInTheExpandedView() {
   TempFolder folder;
   PutFile(folder / "spoilt.md2", SpoiltMd2());
-  Window window;
-  Form2& form = window.form;
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
   window.Expand();
   window.Load(folder / "spoilt.md2");
 
-  form.Command2->click();
+  form.convert_button->click();
 
   // The rows built before the bad field stay; no status step ran.
   QCOMPARE(form.MdRows().Count(), 3);
-  QCOMPARE(form.List2->model()->rowCount(), 3);
+  QCOMPARE(form.md_list->model()->rowCount(), 3);
   QCOMPARE(StatusShown(form), QStringList{"Label4"});
   QCOMPARE(StepsEnabled(form), QStringList{"Command2"});
-  QVERIFY(form.Option2->isChecked());
+  QVERIFY(form.show_md2_option->isChecked());
 
   // Convert can run again; it starts from cleared MD rows.
-  form.Command2->click();
+  form.convert_button->click();
   QCOMPARE(form.MdRows().Count(), 3);
 }
 
-void CommandsTest::ConversionThatStopsInTheReducedViewIsNotSaved() {
+void ConverterWindowCommandsTest::ConversionThatStopsInTheReducedViewIsNotSaved() {
   TempFolder folder;
   PutFile(folder / "spoilt.md2", SpoiltMd2());
-  Window window;
-  Form2& form = window.form;
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
   window.dialogs.QueueSave(Q(folder / "spoilt.md"));
 
   window.Load(folder / "spoilt.md2");
@@ -440,7 +434,7 @@ void CommandsTest::ConversionThatStopsInTheReducedViewIsNotSaved() {
   QCOMPARE(form.MdRows().Count(), 3);
 }
 
-void CommandsTest::NoStatusOfAnEarlierFileAfterALoad_data() {
+void ConverterWindowCommandsTest::NoStatusOfAnEarlierFileAfterALoad_data() {
   QTest::addColumn<QString>("before");  // "saved", or "loaded" in the expanded view
   QTest::addColumn<QString>("load");    // "stops", "save cancelled" or "unreadable"
   QTest::addColumn<QStringList>("status");
@@ -461,14 +455,14 @@ void CommandsTest::NoStatusOfAnEarlierFileAfterALoad_data() {
 
 // In the reduced view, as in the expanded one, a Load that read a new file
 // leaves no "Saved!" or "Done!" of the file before.
-void CommandsTest::NoStatusOfAnEarlierFileAfterALoad() {
+void ConverterWindowCommandsTest::NoStatusOfAnEarlierFileAfterALoad() {
   QFETCH(QString, before);
   QFETCH(QString, load);
   QFETCH(QStringList, status);
   TempFolder folder;
   PutFile(folder / "spoilt.md2", SpoiltMd2());
-  Window window;
-  Form2& form = window.form;
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
   if (before == "saved") {
     window.dialogs.QueueSave(Q(folder / "first.md"));
     window.Load(Fixture("track.md2"));
@@ -476,7 +470,7 @@ void CommandsTest::NoStatusOfAnEarlierFileAfterALoad() {
   } else {
     window.Expand();
     window.Load(Fixture("track.md2"));
-    form.Command6->click();
+    form.reduce_button->click();
     QCOMPARE(StatusShown(form), QStringList{"Label4"});
   }
 
@@ -493,21 +487,21 @@ void CommandsTest::NoStatusOfAnEarlierFileAfterALoad() {
   QCOMPARE(window.dialogs.pending(), 0);
 }
 
-void CommandsTest::OpenFileRunsLoadAsTheOpenDialogWould() {
+void ConverterWindowCommandsTest::OpenFileRunsLoadAsTheOpenDialogWould() {
   TempFolder folder;
   std::filesystem::create_directory(folder / "gp3 2000");
   std::filesystem::copy_file(Fixture("track.md2"), folder / "gp3 2000" / "track.md2");
   const QString md2_folder = Q(folder / "gp3 2000");
   const WorkingFolder working(Q(folder.path()));
-  Window window;
-  Form2& form = window.form;
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
 
   // The reduced view: converted at once, and the save dialog follows with
   // the name the open dialog's file would give. A relative name is taken
   // from the working folder, as on a command line.
   window.dialogs.QueueSave(Q(folder / "gp3 2000" / "track.md"));
   form.OpenFile("gp3 2000/track.md2");
-  QCOMPARE(form.CommonDialog1->FileName, md2_folder + "/track.md2");
+  QCOMPARE(form.open_dialog->FileName, md2_folder + "/track.md2");
   QCOMPARE(window.dialogs.shown().size(), size_t{1});
   QCOMPARE(window.dialogs.shown()[0].save, true);
   QCOMPARE(window.dialogs.shown()[0].init_dir, md2_folder);
@@ -517,7 +511,7 @@ void CommandsTest::OpenFileRunsLoadAsTheOpenDialogWould() {
 
   // The next open dialog starts where that file was.
   window.dialogs.QueueOpen(std::nullopt);
-  form.Command1->click();
+  form.load_button->click();
   QCOMPARE(window.dialogs.shown().back().init_dir, md2_folder);
 
   // The expanded view: loaded, and nothing is asked.
@@ -534,7 +528,7 @@ void CommandsTest::OpenFileRunsLoadAsTheOpenDialogWould() {
   QCOMPARE(Snapshot(form), before);
 }
 
-void CommandsTest::DroppedFiles_data() {
+void ConverterWindowCommandsTest::DroppedFiles_data() {
   QTest::addColumn<QString>("target");     // where it is dropped
   QTest::addColumn<QStringList>("files");  // names in the folder, or URLs
   QTest::addColumn<int>("actions");        // what the drag offers
@@ -542,21 +536,23 @@ void CommandsTest::DroppedFiles_data() {
   const int copy = Qt::CopyAction;
   const int any = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
   QTest::newRow("an .md2 file on the window")
-      << "Form2" << QStringList{"track.md2"} << copy << true;
-  QTest::newRow("moved: taken as a copy") << "Form2" << QStringList{"track.md2"} << any << true;
+      << "ConverterWindow" << QStringList{"track.md2"} << copy << true;
+  QTest::newRow("moved: taken as a copy")
+      << "ConverterWindow" << QStringList{"track.md2"} << any << true;
   QTest::newRow("on the value box, which takes text")
       << "Text3" << QStringList{"track.md2"} << copy << true;
-  QTest::newRow("named in capitals") << "Form2" << QStringList{"CAPS.MD2"} << copy << true;
-  QTest::newRow("an .md file") << "Form2" << QStringList{"track.md"} << copy << false;
-  QTest::newRow("two .md2 files") << "Form2" << QStringList{"track.md2", "CAPS.MD2"} << copy
-                                  << false;
+  QTest::newRow("named in capitals")
+      << "ConverterWindow" << QStringList{"CAPS.MD2"} << copy << true;
+  QTest::newRow("an .md file") << "ConverterWindow" << QStringList{"track.md"} << copy << false;
+  QTest::newRow("two .md2 files") << "ConverterWindow" << QStringList{"track.md2", "CAPS.MD2"}
+                                  << copy << false;
   QTest::newRow("not a local file")
-      << "Form2" << QStringList{"https://example.org/track.md2"} << copy << false;
+      << "ConverterWindow" << QStringList{"https://example.org/track.md2"} << copy << false;
   QTest::newRow("only to be moved")
-      << "Form2" << QStringList{"track.md2"} << int(Qt::MoveAction) << false;
+      << "ConverterWindow" << QStringList{"track.md2"} << int(Qt::MoveAction) << false;
 }
 
-void CommandsTest::DroppedFiles() {
+void ConverterWindowCommandsTest::DroppedFiles() {
   QFETCH(QString, target);
   QFETCH(QStringList, files);
   QFETCH(int, actions);
@@ -565,13 +561,13 @@ void CommandsTest::DroppedFiles() {
   for (const char* name : {"track.md2", "CAPS.MD2", "track.md"}) {
     std::filesystem::copy_file(Fixture("track.md2"), folder / name);
   }
-  Window window;
-  Form2& form = window.form;
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
   window.Expand();
   window.Load(Fixture("track.md2"));
-  form.Command2->click();  // Text3 enabled; the MD rows not saved yet
+  form.convert_button->click();  // Text3 enabled; the MD rows not saved yet
   const QStringList before = Snapshot(form);
-  QWidget* on = target == "Form2" ? static_cast<QWidget*>(&form) : form.Text3;
+  QWidget* on = target == "ConverterWindow" ? static_cast<QWidget*>(&form) : form.value_box;
 
   QMimeData data;
   QList<QUrl> urls;
@@ -600,19 +596,19 @@ void CommandsTest::DroppedFiles() {
     QCOMPARE(Snapshot(form), before);
     return;
   }
-  QCOMPARE(form.CommonDialog1->FileName, Q(folder / files.front().toStdString()));
+  QCOMPARE(form.open_dialog->FileName, Q(folder / files.front().toStdString()));
   QCOMPARE(form.MdRows().Count(), 0);  // loaded: Convert comes next
   QCOMPARE(StatusShown(form), QStringList{"Label4"});
-  QCOMPARE(form.Text3->text(), QString());
+  QCOMPARE(form.value_box->text(), QString());
   QCOMPARE(window.dialogs.shown().size(), size_t{1});  // no open dialog
   for (const char* name : {"track.md2", "CAPS.MD2"}) {
     QCOMPARE(FileBytes(folder / name), FileBytes(Fixture("track.md2")));
   }
 }
 
-void CommandsTest::CancelledSaveInTheReducedView() {
-  Window window;
-  Form2& form = window.form;
+void ConverterWindowCommandsTest::CancelledSaveInTheReducedView() {
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
   window.dialogs.QueueSave(std::nullopt);
 
   window.Load(Fixture("track.md2"));
@@ -623,49 +619,49 @@ void CommandsTest::CancelledSaveInTheReducedView() {
   QCOMPARE(StepsEnabled(form), (QStringList{"Command5", "Label7", "Text4"}));
   // Save keeps its state of start-up, also in the expanded view.
   window.Expand();
-  QVERIFY(!form.Command3->isEnabled());
+  QVERIFY(!form.save_button->isEnabled());
 }
 
-void CommandsTest::SaveThatCannotWriteChangesNothing() {
+void ConverterWindowCommandsTest::SaveThatCannotWriteChangesNothing() {
   TempFolder folder;
-  Window window;
-  Form2& form = window.form;
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
   window.Expand();
   window.Load(Fixture("track.md2"));
-  form.Command2->click();
+  form.convert_button->click();
   const QStringList before = Snapshot(form);
 
   window.dialogs.QueueSave(Q(folder / "no folder" / "out.md"));
-  form.Command3->click();
+  form.save_button->click();
   QCOMPARE(Snapshot(form), before);
 
   window.dialogs.QueueSave(std::nullopt);
-  form.Command3->click();
+  form.save_button->click();
   QCOMPARE(Snapshot(form), before);
   QVERIFY(folder.Entries().empty());
 }
 
-void CommandsTest::SaveReplacesAFileAndAddsNoExtension() {
+void ConverterWindowCommandsTest::SaveReplacesAFileAndAddsNoExtension() {
   TempFolder folder;
   PutFile(folder / "out", "an older file that is longer than nothing\r\n");
-  Window window;
+  ScriptedWindow window;
   window.dialogs.QueueSave(Q(folder / "out"));
   window.Load(Fixture("track.md2"));
   QCOMPARE(FileBytes(folder / "out"), FileBytes(Fixture("track.md")));
   QCOMPARE(folder.Entries(), std::vector<std::string>{"out"});
 }
 
-void CommandsTest::ExitEndsAtOnce() {
+void ConverterWindowCommandsTest::ExitEndsAtOnce() {
   TempFolder folder;
-  Window window;
-  Form2& form = window.form;
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
   window.Expand();
   window.Load(Fixture("track.md2"));
-  form.Command2->click();
+  form.convert_button->click();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
 
   // Exit is clicked from inside the program's event loop, which must end.
-  QTimer::singleShot(0, form.Command4, &QPushButton::click);
+  QTimer::singleShot(0, form.exit_button, &QPushButton::click);
   QTimer give_up;
   give_up.setSingleShot(true);
   connect(&give_up, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
@@ -715,11 +711,11 @@ void EnterFileName(QFileDialog* dialog, const QString& path) {
 
 }  // namespace
 
-void CommandsTest::RealFileDialogs() {
+void ConverterWindowCommandsTest::RealFileDialogs() {
   TempFolder folder;
   // Beside a copy: the save dialog starts in the MD2 file's folder.
   std::filesystem::copy_file(Fixture("track.md2"), folder / "track.md2");
-  Form2 form;  // no backend set: Qt's own file dialogs
+  ConverterWindow form;  // no backend set: Qt's own file dialogs
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   // Full paths, with the drive on Windows: Qt's dialog looks a name up in
@@ -747,11 +743,11 @@ void CommandsTest::RealFileDialogs() {
     });
     EnterFileName(open, md2);
   });
-  form.Command1->click();  // the reduced view: open, convert, save
+  form.load_button->click();  // the reduced view: open, convert, save
 
   QCOMPARE(seen, (QStringList{"open", "save"}));
-  QCOMPARE(form.CommonDialog1->FileName, md2);
-  QCOMPARE(form.CommonDialog2->FileName, md);
+  QCOMPARE(form.open_dialog->FileName, md2);
+  QCOMPARE(form.save_dialog->FileName, md);
   QCOMPARE(FileBytes(folder / "saved.md"), FileBytes(Fixture("track.md")));
   QCOMPARE(StatusShown(form), QStringList{"Label5"});
 
@@ -762,9 +758,9 @@ void CommandsTest::RealFileDialogs() {
     seen << "open";
     EnterFileName(open, full(folder / "missing.md2"));
   });
-  form.Command1->click();
+  form.load_button->click();
   QCOMPARE(seen, (QStringList{"open", "save", "open"}));
-  QCOMPARE(form.CommonDialog1->FileName, full(folder / "missing.md2"));
+  QCOMPARE(form.open_dialog->FileName, full(folder / "missing.md2"));
   QCOMPARE(Snapshot(form), before);
 
   // Cancelling is a failure too.
@@ -772,7 +768,7 @@ void CommandsTest::RealFileDialogs() {
     seen << "cancel";
     open->reject();
   });
-  QVERIFY(!form.CommonDialog1->ShowOpen());
+  QVERIFY(!form.open_dialog->ShowOpen());
   QCOMPARE(seen.back(), QString("cancel"));
 }
 
@@ -788,7 +784,7 @@ QStringList StartOf(QFileDialog* dialog) {
 
 }  // namespace
 
-void CommandsTest::RealDialogsStartBesideTheFiles() {
+void ConverterWindowCommandsTest::RealDialogsStartBesideTheFiles() {
   TempFolder work;
   TempFolder folder;
   const WorkingFolder working(Q(work.path()));
@@ -796,7 +792,7 @@ void CommandsTest::RealDialogsStartBesideTheFiles() {
   // A track.md already there is replaced: the dialog selects it in its list.
   PutFile(folder / "track.md", "an older conversion\r\n");
   const QString md2_folder = Q(folder.path());
-  Form2 form;  // no backend set: Qt's own file dialogs
+  ConverterWindow form;  // no backend set: Qt's own file dialogs
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   QList<QStringList> starts;
@@ -812,9 +808,9 @@ void CommandsTest::RealDialogsStartBesideTheFiles() {
     });
     EnterFileName(open, Q(folder / "track.md2"));
   });
-  form.Command1->click();
+  form.load_button->click();
   QCOMPARE(FileBytes(folder / "track.md"), FileBytes(Fixture("track.md")));
-  QVERIFY(!form.Label5->isHidden());
+  QVERIFY(!form.saved_label->isHidden());
 
   // The next open dialog starts where the last file was opened; a name typed
   // without an extension is saved under exactly that name.
@@ -824,7 +820,7 @@ void CommandsTest::RealDialogsStartBesideTheFiles() {
                         [&](QFileDialog* save) { EnterFileName(save, "plain"); });
     EnterFileName(open, "track.md2");
   });
-  form.Command1->click();
+  form.load_button->click();
   QCOMPARE(FileBytes(folder / "plain"), FileBytes(Fixture("track.md")));
 
   const QList<QStringList> expected = {
@@ -837,5 +833,5 @@ void CommandsTest::RealDialogsStartBesideTheFiles() {
   QVERIFY(work.Entries().empty());
 }
 
-QTEST_MAIN(CommandsTest)
-#include "commands_test.moc"
+QTEST_MAIN(ConverterWindowCommandsTest)
+#include "converter_window_commands_test.moc"

@@ -1,8 +1,6 @@
 #include "window/system_frame.h"
 
-#ifdef _WIN32
 #include <windows.h>
-#endif
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -11,7 +9,6 @@
 namespace md2conv {
 
 std::optional<QMargins> SystemFrameMargins(const QWidget& window) {
-#ifdef _WIN32
   // Only the Windows platform's windows are the system's own windows.
   const QWindow* handle = window.windowHandle();
   if (QGuiApplication::platformName() != QLatin1String("windows") || !handle || !handle->handle()) {
@@ -32,10 +29,6 @@ std::optional<QMargins> SystemFrameMargins(const QWidget& window) {
   return QMargins(pixels(origin.x - outer.left), pixels(origin.y - outer.top),
                   pixels(outer.right - (origin.x + client.right)),
                   pixels(outer.bottom - (origin.y + client.bottom)));
-#else
-  (void)window;
-  return std::nullopt;
-#endif
 }
 
 }  // namespace md2conv

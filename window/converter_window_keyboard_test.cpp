@@ -6,12 +6,12 @@
 #include <QtTest>
 
 #include "testing/test_support.h"
-#include "window/form2.h"
+#include "testing/window/scripted_window.h"
+#include "testing/window/window_test_support.h"
+#include "window/converter_window.h"
 #include "window/list_box.h"
-#include "window/scripted_dialogs.h"
-#include "window/window_test_support.h"
 
-using md2conv::Form2;
+using md2conv::ConverterWindow;
 using md2conv::ListIndex;
 using md2conv::testing::FileBytes;
 using md2conv::testing::Fixture;
@@ -24,12 +24,8 @@ namespace {
 QString NameOf(const QWidget* widget) { return widget ? widget->objectName() : QString("none"); }
 
 // The active window, its file dialogs answering from a script.
-struct KeyboardWindow {
-  KeyboardWindow() {
-    form.SetDialogBackend(&dialogs);
-    form.show();
-    form.activateWindow();
-  }
+struct KeyboardWindow : md2conv::testing::ScriptedWindow {
+  KeyboardWindow() { form.activateWindow(); }
   QString Focus() const { return NameOf(QApplication::focusWidget()); }
   // Space on the control that has the focus: a push button clicks.
   void Press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
@@ -37,18 +33,14 @@ struct KeyboardWindow {
   void TabTo(QWidget* control) { control->setFocus(Qt::TabFocusReason); }
   // The expanded view with the fixture's MD2 rows, clicked there.
   void ExpandAndLoad() {
-    form.Command7->click();
-    dialogs.QueueOpen(Q(Fixture("track.md2")));
-    form.Command1->click();
+    Expand();
+    Load(Fixture("track.md2"));
   }
-
-  ScriptedDialogs dialogs;
-  Form2 form;
 };
 
 }  // namespace
 
-class Form2KeyboardTest : public QObject {
+class ConverterWindowKeyboardTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -58,18 +50,18 @@ class Form2KeyboardTest : public QObject {
   void FirstDownInAListWithNoRowSelected();
 };
 
-void Form2KeyboardTest::ViewSwitchesLeaveTheFocusOnTheViewButton() {
+void ConverterWindowKeyboardTest::ViewSwitchesLeaveTheFocusOnTheViewButton() {
   KeyboardWindow window;
   QVERIFY(QTest::qWaitForWindowActive(&window.form));
-  window.TabTo(window.form.Command7);
+  window.TabTo(window.form.expand_button);
   QCOMPARE(window.Focus(), QString("Command7"));
 
   window.Press(Qt::Key_Space);  // Expand
-  QVERIFY(!window.form.Command6->isHidden());
+  QVERIFY(!window.form.reduce_button->isHidden());
   QCOMPARE(window.Focus(), QString("Command6"));
 
   window.Press(Qt::Key_Space);  // Reduce
-  QVERIFY(!window.form.Command7->isHidden());
+  QVERIFY(!window.form.expand_button->isHidden());
   QCOMPARE(window.Focus(), QString("Command7"));
 
   window.Press(Qt::Key_Space);  // Expand again
@@ -77,42 +69,42 @@ void Form2KeyboardTest::ViewSwitchesLeaveTheFocusOnTheViewButton() {
   // The arrow keys reach no list: List1 covers List2, and neither has the
   // focus to select its rows unseen.
   window.Press(Qt::Key_Down);
-  QCOMPARE(ListIndex(window.form.List1), -1);
-  QCOMPARE(ListIndex(window.form.List2), -1);
+  QCOMPARE(ListIndex(window.form.md2_list), -1);
+  QCOMPARE(ListIndex(window.form.md_list), -1);
 }
 
-void Form2KeyboardTest::EnterInTheValueBoxRunsEdit() {
+void ConverterWindowKeyboardTest::EnterInTheValueBoxRunsEdit() {
   KeyboardWindow window;
-  Form2& form = window.form;
+  ConverterWindow& form = window.form;
   QVERIFY(QTest::qWaitForWindowActive(&form));
   window.ExpandAndLoad();
-  form.Command2->click();
-  window.TabTo(form.List2);
+  form.convert_button->click();
+  window.TabTo(form.md_list);
   for (int down = 0; down < 3; ++down) window.Press(Qt::Key_Down);  // position 2, "fw"
-  QCOMPARE(form.Text3->text(), QString("196"));
+  QCOMPARE(form.value_box->text(), QString("196"));
 
-  window.TabTo(form.Text3);
-  form.Text3->selectAll();
-  QTest::keyClicks(form.Text3, "200");
+  window.TabTo(form.value_box);
+  form.value_box->selectAll();
+  QTest::keyClicks(form.value_box, "200");
   window.Press(Qt::Key_Return);
 
   QCOMPARE(QString::fromStdU16String(std::u16string(*form.MdRows().RowAt(2))),
            QString("200       ; fw"));
-  QCOMPARE(form.Text3->text(), QString());  // as after a click on Edit
-  QCOMPARE(form.Text4->text(), QString());
+  QCOMPARE(form.value_box->text(), QString());  // as after a click on Edit
+  QCOMPARE(form.description_box->text(), QString());
 }
 
-void Form2KeyboardTest::SaveHandsTheFocusToLoad() {
+void ConverterWindowKeyboardTest::SaveHandsTheFocusToLoad() {
   TempFolder folder;
   KeyboardWindow window;
-  Form2& form = window.form;
+  ConverterWindow& form = window.form;
   QVERIFY(QTest::qWaitForWindowActive(&form));
-  form.Command7->click();
+  form.expand_button->click();
   window.dialogs.QueueOpen(Q(Fixture("track.md2")));
-  window.TabTo(form.Command1);
+  window.TabTo(form.load_button);
   window.Press(Qt::Key_Space);  // Load
   QCOMPARE(window.Focus(), QString("Command1"));
-  window.TabTo(form.Command2);
+  window.TabTo(form.convert_button);
   window.Press(Qt::Key_Space);  // Convert, which disables itself
   QCOMPARE(window.Focus(), QString("Command3"));
 
@@ -122,37 +114,37 @@ void Form2KeyboardTest::SaveHandsTheFocusToLoad() {
   QCOMPARE(window.Focus(), QString("Command1"));
 
   // In the reduced view Load's one click ends where it started.
-  form.Command6->click();
+  form.reduce_button->click();
   window.dialogs.QueueOpen(Q(Fixture("track.md2")));
   window.dialogs.QueueSave(Q(folder / "again.md"));
-  window.TabTo(form.Command1);
+  window.TabTo(form.load_button);
   window.Press(Qt::Key_Space);
   QCOMPARE(FileBytes(folder / "again.md"), FileBytes(Fixture("track.md")));
   QCOMPARE(window.Focus(), QString("Command1"));
 }
 
-void Form2KeyboardTest::FirstDownInAListWithNoRowSelected() {
+void ConverterWindowKeyboardTest::FirstDownInAListWithNoRowSelected() {
   KeyboardWindow window;
-  Form2& form = window.form;
+  ConverterWindow& form = window.form;
   QVERIFY(QTest::qWaitForWindowActive(&form));
   window.ExpandAndLoad();
 
-  window.TabTo(form.List1);
+  window.TabTo(form.md2_list);
   window.Press(Qt::Key_Down);
-  QCOMPARE(ListIndex(form.List1), 0);
-  QCOMPARE(form.Text1->text(), QString("-1"));
+  QCOMPARE(ListIndex(form.md2_list), 0);
+  QCOMPARE(form.md2_row_number_box->text(), QString("-1"));
 
-  form.Command2->click();  // Convert: the MD rows are shown, none selected
-  window.TabTo(form.List2);
+  form.convert_button->click();  // Convert: the MD rows are shown, none selected
+  window.TabTo(form.md_list);
   window.Press(Qt::Key_Down);
-  QCOMPARE(ListIndex(form.List2), 0);
-  QCOMPARE(form.Text2->text(), QString("0"));  // the header: not editable
+  QCOMPARE(ListIndex(form.md_list), 0);
+  QCOMPARE(form.md_row_number_box->text(), QString("0"));  // the header: not editable
   window.Press(Qt::Key_Down);
   window.Press(Qt::Key_Down);
-  QCOMPARE(ListIndex(form.List2), 2);
-  QCOMPARE(form.Text2->text(), QString("1"));
-  QCOMPARE(form.Text3->text(), QString("196"));
+  QCOMPARE(ListIndex(form.md_list), 2);
+  QCOMPARE(form.md_row_number_box->text(), QString("1"));
+  QCOMPARE(form.value_box->text(), QString("196"));
 }
 
-QTEST_MAIN(Form2KeyboardTest)
-#include "form2_keyboard_test.moc"
+QTEST_MAIN(ConverterWindowKeyboardTest)
+#include "converter_window_keyboard_test.moc"

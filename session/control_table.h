@@ -1,0 +1,137 @@
+#ifndef MD2CONV_SESSION_CONTROL_TABLE_H_
+#define MD2CONV_SESSION_CONTROL_TABLE_H_
+
+#include <cstddef>
+#include <iterator>
+#include <optional>
+#include <string_view>
+
+namespace md2conv {
+
+// Every control of the converter window, by its role. The order is the
+// order of the control table below (kControlTable[i].control == Control(i)).
+enum class Control {
+  kEditButton,         // Edit: rebuilds the selected MD row from the value box
+  kDescriptionBox,     // description of the selected MD row; read-only
+  kValueBox,           // value of the selected MD row, typed over by the user
+  kShowFrame,          // "Show ": which row list is seen
+  kShowMdOption,       // "Gp3 1.13": the MD rows alone
+  kShowMd2Option,      // "Gp3 2000": the MD2 rows alone
+  kShowBothOption,     // "Both": the two lists one above the other
+  kRowNumberFrame,     // "Desc nr. ": the row numbers
+  kMd2RowNumberBox,    // row number of the selected MD2 row; read-only
+  kMdRowNumberBox,     // row number of the selected MD row, 0 if excluded
+  kMd2RowNumberLabel,  // "Gp3 2k": names the MD2 row number box
+  kMdRowNumberLabel,   // "Gp3 1.13": names the MD row number box
+  kActionsFrame,       // "Actions ": the commands; the views move it
+  kExitButton,         // Exit
+  kReduceButton,       // switches to the reduced view; seen in the expanded view only
+  kExpandButton,       // switches to the expanded view; seen in the reduced view only
+  kSaveButton,         // Save
+  kConvertButton,      // Convert
+  kLoadButton,         // Load
+  kViewLabel,          // "Expand" or "Reduce": names the view button
+  kExitLabel,          // "Exit": names the Exit button
+  kSavedLabel,         // "Saved!": status of Save
+  kLoadedLabel,        // "Loaded!": status of Load; covers the Load label
+  kDoneLabel,          // "Done!": status of Convert
+  kLoadLabel,          // "Load": names the Load button
+  kMd2List,            // the MD2 rows
+  kMdList,             // the MD rows
+  kSaveDialog,         // the save dialog; takes no area in the window
+  kPositionBox,        // never shown: the position the last Edit replaced
+  kOpenDialog,         // the open dialog; takes no area in the window
+  kEditLabel,          // "Edit values (Bump table excluded)": caption of the edit row
+};
+inline constexpr std::size_t kControlCount = static_cast<std::size_t>(Control::kEditLabel) + 1;
+
+enum class ControlKind {
+  kPictureButton,
+  kTextBox,
+  kLockedTextBox,  // read-only: only the program sets its text
+  kFrame,
+  kOptionButton,
+  kLabel,
+  kListBox,
+  kFileDialog,  // takes no area in the window
+};
+
+// State at creation; 0 is visible and enabled.
+enum : unsigned {
+  kHidden = 1u << 0,
+  kDisabled = 1u << 1,
+  kChosen = 1u << 2,       // the chosen option of its frame
+  kTransparent = 1u << 3,  // a label without a background of its own
+};
+
+// One control as the window is created with it. Geometry is in twips
+// (1/1440 inch), from the top-left of the container's client area.
+struct ControlRow {
+  Control control;
+  std::string_view name;  // the control's name in the window's original design
+  ControlKind kind;
+  std::optional<Control> container;  // the frame that holds it; nothing for the window
+  int left, top, width, height;
+  std::string_view text;  // caption, or the tooltip of a picture button
+  unsigned state;
+  int tab;                   // place in the keyboard order; -1 for none
+  std::string_view picture;  // name of a picture button's picture
+};
+
+inline constexpr std::string_view kNoText = "";
+// The container of a control that the window holds itself.
+inline constexpr std::optional<Control> kWindow = std::nullopt;
+
+// Every control in the order in which the window holds them. Within one
+// container a control lies above every control listed after it.
+inline constexpr ControlRow kControlTable[] = {
+    // clang-format off
+    // control                       name        kind                          container                       left  top   width height text                                  state                 tab picture
+    {Control::kEditButton,         "Command5", ControlKind::kPictureButton, kWindow,                          7920, 8595,  375,  375, "Edit",                               kDisabled,             6, "edit"},
+    {Control::kDescriptionBox,     "Text4",    ControlKind::kLockedTextBox, kWindow,                          1080, 8640, 6735,  285, kNoText,                              0,                    22, kNoText},
+    {Control::kValueBox,           "Text3",    ControlKind::kTextBox,       kWindow,                           120, 8640,  855,  285, kNoText,                              kDisabled,             5, kNoText},
+    {Control::kShowFrame,          "Frame1",   ControlKind::kFrame,         kWindow,                          7920,  120, 1455, 1455, "Show ",                              0,                    15, kNoText},
+    {Control::kShowMdOption,       "Option1",  ControlKind::kOptionButton,  Control::kShowFrame,              120,  720, 1095,  255, "Gp3 1.13",                           0,                    18, kNoText},
+    {Control::kShowMd2Option,      "Option2",  ControlKind::kOptionButton,  Control::kShowFrame,              120,  360, 1095,  255, "Gp3 2000",                           kChosen,              17, kNoText},
+    {Control::kShowBothOption,     "Option3",  ControlKind::kOptionButton,  Control::kShowFrame,              120, 1080,  735,  255, "Both",                               0,                    16, kNoText},
+    {Control::kRowNumberFrame,     "Frame2",   ControlKind::kFrame,         kWindow,                          7920, 1680, 1455, 1335, "Desc nr. ",                          0,                    10, kNoText},
+    {Control::kMd2RowNumberBox,    "Text1",    ControlKind::kLockedTextBox, Control::kRowNumberFrame,         120,  360,  375,  285, kNoText,                              0,                    12, kNoText},
+    {Control::kMdRowNumberBox,     "Text2",    ControlKind::kLockedTextBox, Control::kRowNumberFrame,         120,  840,  375,  285, kNoText,                              0,                    11, kNoText},
+    {Control::kMd2RowNumberLabel,  "Label1",   ControlKind::kLabel,         Control::kRowNumberFrame,         600,  405,  855,  255, "Gp3 2k",                             kTransparent,         14, kNoText},
+    {Control::kMdRowNumberLabel,   "Label2",   ControlKind::kLabel,         Control::kRowNumberFrame,         600,  885,  855,  255, "Gp3 1.13",                           kTransparent,         13, kNoText},
+    {Control::kActionsFrame,       "Frame3",   ControlKind::kFrame,         kWindow,                           120,  120, 1455, 2775, "Actions ",                           0,                     8, kNoText},
+    {Control::kExitButton,         "Command4", ControlKind::kPictureButton, Control::kActionsFrame,           120, 2160,  375,  375, "Exit",                               0,                     4, "exit"},
+    {Control::kReduceButton,       "Command6", ControlKind::kPictureButton, Control::kActionsFrame,           120, 1800,  375,  375, kNoText,                              kHidden,              27, "reduce"},
+    {Control::kExpandButton,       "Command7", ControlKind::kPictureButton, Control::kActionsFrame,           120, 1800,  375,  375, kNoText,                              0,                    26, "expand"},
+    {Control::kSaveButton,         "Command3", ControlKind::kPictureButton, Control::kActionsFrame,           120, 1080,  375,  375, "Save MD file",                       kDisabled,             3, "save"},
+    {Control::kConvertButton,      "Command2", ControlKind::kPictureButton, Control::kActionsFrame,           120,  720,  375,  375, "Convert MD2 to MD",                  kDisabled,             2, "convert"},
+    {Control::kLoadButton,         "Command1", ControlKind::kPictureButton, Control::kActionsFrame,           120,  360,  375,  375, "Load MD2 file",                      0,                     1, "load"},
+    {Control::kViewLabel,          "Label8",   ControlKind::kLabel,         Control::kActionsFrame,           600, 1860,  615,  255, "Expand",                             0,                    25, kNoText},
+    {Control::kExitLabel,          "Label6",   ControlKind::kLabel,         Control::kActionsFrame,           600, 2235,  615,  255, "Exit",                               0,                    21, kNoText},
+    {Control::kSavedLabel,         "Label5",   ControlKind::kLabel,         Control::kActionsFrame,           600, 1155,  615,  255, "Saved!",                             kHidden,              20, kNoText},
+    {Control::kLoadedLabel,        "Label4",   ControlKind::kLabel,         Control::kActionsFrame,           600,  420,  615,  255, "Loaded!",                            kHidden,              19, kNoText},
+    {Control::kDoneLabel,          "Label3",   ControlKind::kLabel,         Control::kActionsFrame,           600,  790,  495,  255, "Done!",                              kHidden,               9, kNoText},
+    {Control::kLoadLabel,          "Label9",   ControlKind::kLabel,         Control::kActionsFrame,           600,  420,  615,  255, "Load",                               kTransparent,         28, kNoText},
+    {Control::kMd2List,            "List1",    ControlKind::kListBox,       kWindow,                           120,  120, 7695, 4020, kNoText,                              kHidden,               7, kNoText},
+    {Control::kMdList,             "List2",    ControlKind::kListBox,       kWindow,                           120, 4200, 7695, 4020, kNoText,                              0,                     0, kNoText},
+    {Control::kSaveDialog,         "CommonDialog2", ControlKind::kFileDialog, kWindow,                           0,    0,    0,    0, kNoText,                              0,                    -1, kNoText},
+    {Control::kPositionBox,        "Text5",    ControlKind::kTextBox,       kWindow,                          7320, 7800,  375,  285, kNoText,                              kHidden,              23, kNoText},
+    {Control::kOpenDialog,         "CommonDialog1", ControlKind::kFileDialog, kWindow,                           0,    0,    0,    0, kNoText,                              0,                    -1, kNoText},
+    {Control::kEditLabel,          "Label7",   ControlKind::kLabel,         kWindow,                           120, 8400, 2775,  495, "Edit values (Bump table excluded)",  kDisabled,            24, kNoText},
+    // clang-format on
+};
+static_assert(std::size(kControlTable) == kControlCount);
+
+// The row of `control` in the table.
+constexpr const ControlRow& RowOf(Control control) {
+  return kControlTable[static_cast<std::size_t>(control)];
+}
+
+// The window's client area when it is created, in twips; start-up then gives
+// it the outer size of the reduced view.
+inline constexpr int kCreatedClientWidth = 1695;
+inline constexpr int kCreatedClientHeight = 2970;
+
+}  // namespace md2conv
+
+#endif  // MD2CONV_SESSION_CONTROL_TABLE_H_

@@ -1,0 +1,240 @@
+#ifndef MD2CONV_SESSION_CONVERTER_SESSION_H_
+#define MD2CONV_SESSION_CONVERTER_SESSION_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "documents/row_list.h"
+#include "documents/status.h"
+#include "session/control_table.h"
+#include "session/session_view.h"
+
+namespace md2conv {
+
+namespace testing {
+struct ConverterSessionTestAccess;
+}  // namespace testing
+
+// What the "Show" frame chooses.
+enum class ShowChoice {
+  kMdRows,   // "Gp3 1.13": the MD rows alone
+  kMd2Rows,  // "Gp3 2000": the MD2 rows alone
+  kBoth,     // "Both": the MD2 rows above the MD rows
+};
+
+enum class ViewMode { kReduced, kExpanded };
+
+// One run of the converter, as a window or a web page shows it: the MD2 and
+// MD rows, the last file names, the view, the "Show" choice, the selections,
+// the pending edit and the statuses. Its operations are the user's intents;
+// after each one, View() says everything a front end shows. It uses no
+// toolkit and shows nothing itself: it asks for a file name through
+// View().file_request and takes the answer back.
+//
+// The flow of Load: Load() asks for an open name. The answer (OpenFile,
+// OpenBytes or CancelFileRequest) reads the file, and in the reduced view
+// goes on at once with Convert and, when the conversion reached its end, asks
+// for a save name; that answer (SaveFile, SaveBytes or CancelFileRequest)
+// writes the MD rows. A front end therefore runs, after every operation:
+//   while (const auto& request = session.View().file_request) { ask; answer; }
+//
+// Nothing is ever reported as done that did not happen: a Load that cannot
+// read its file keeps the rows there were, and a Save that cannot write
+// shows no "Saved!". Every failure leaves its reason in View().failure.
+//
+// Like the window's buttons, the operations do not test whether their
+// control is enabled: a front end offers only what View() shows enabled.
+class ConverterSession {
+ public:
+  // A new session as the window starts: the reduced view, nothing loaded,
+  // "Gp3 2000" chosen, Load and Exit the only commands enabled.
+  // `decimal_separator` is what a converted fraction is written with.
+  explicit ConverterSession(char16_t decimal_separator);
+
+  // The rows behind the MD2 list and the MD list.
+  const RowList& Md2Rows() const { return md2_rows_; }
+  const RowList& MdRows() const { return md_rows_; }
+
+  // Everything the front end shows now.
+  SessionView View() const;
+
+  // --- Load, Convert, Save and Exit: the Actions frame ---------------------
+
+  // The Load button: asks for the name of the MD2 file to open (an open
+  // request with no name filled in, in the folder of the last file opened).
+  void Load();
+
+  // Loads the MD2 file `path` as the answer to an open request, or as if the
+  // user had clicked Load and chosen it (a file dropped or named on the
+  // command line). A relative path is taken from the working folder. The
+  // file is read aside first: when it cannot be read, nothing changes but
+  // View().failure (and the folder the next open request starts in). Once
+  // read, its lines are the MD2 rows and the MD rows are empty; in the
+  // expanded view "Loaded!" shows and Convert is next; in the reduced view
+  // Convert runs, and when it reached its end a save request follows.
+  // Drops any other open request.
+  void OpenFile(const std::filesystem::path& path);
+
+  // The same for a file that is not on a file system: its `bytes` and the
+  // `name` it goes by (a file name, which names the MD file suggested by
+  // Save). Bytes that are not a magic data file (more than 32,767 lines or
+  // more than 256 MiB) change nothing but View().failure.
+  void OpenBytes(std::string_view bytes, const std::filesystem::path& name);
+
+  // The Convert button: builds the MD rows from the MD2 rows. A conversion
+  // that stops part-way keeps the rows built before it and shows no status.
+  void Convert();
+
+  // The Save button: asks for the name of the MD file to write (a save
+  // request that suggests the MD2 file's name with ".md", beside it).
+  void Save();
+
+  // Writes the MD rows to `path` as the answer to a save request, or as if
+  // the user had clicked Save and chosen it. An existing file is replaced
+  // safely (documents/file_io.h): a failure leaves it as it was, and then
+  // changes nothing but View().failure. Once written, "Saved!" shows and
+  // Convert, Save and Edit are disabled. Drops any other save request.
+  void SaveFile(const std::filesystem::path& path);
+
+  // The same where the file is not written here: gives the bytes of the MD
+  // file, which the front end hands on (a download), and shows "Saved!" as
+  // SaveFile does. Never fails.
+  std::string SaveBytes();
+
+  // The user cancelled the dialog of the file request: no file is read or
+  // written, and nothing else changes.
+  void CancelFileRequest();
+
+  // The Exit button: nothing is saved and nothing is asked; View().exit
+  // becomes true.
+  void Exit();
+
+  // --- The views and the "Show" choice --------------------------------------
+
+  // The Expand button (in the reduced view): the window grows to the
+  // expanded view; rows, selections, texts and enabled states stay.
+  void Expand();
+  // The Reduce button (in the expanded view): back to the reduced view,
+  // which also hides "Done!".
+  void Reduce();
+  // The user chose an option of the "Show" frame: lays out the lists for it.
+  // Choosing the option that is already chosen changes nothing, as with a
+  // group of option buttons. It does not look at the view.
+  void ChooseShow(ShowChoice choice);
+
+  // --- Selecting rows and editing one MD row ---------------------------------
+
+  // The user selected the MD2 row at `position`: its row number (position
+  // minus 1) shows, and its text becomes the list's tooltip. A position
+  // that holds no row (-1 among them) only clears the selection.
+  void SelectMd2Row(int position);
+
+  // The user selected the MD row at `position`: its row number shows, its
+  // text becomes the list's tooltip, and its value and description fill the
+  // edit boxes; the header, the empty row and the bump table show 0 and
+  // empty the boxes instead. A row too short for a description leaves the
+  // description box as it was. A position that holds no row only clears the
+  // selection.
+  void SelectMdRow(int position);
+
+  // A key was released in the MD list: the row number of the selected row
+  // shows again (-2 with none selected), and an excluded row empties the
+  // boxes; nothing else.
+  void MdListKeyUp();
+
+  // The user changed the text of the value box to `value`.
+  void TypeValue(std::u16string_view value);
+
+  // The Edit button: rebuilds the selected MD row from the value box and the
+  // description box, at the same position, with its ';' in column 11. Refused
+  // (nothing changes) when a box is empty, the value is longer than five
+  // characters or no row is selected. Afterwards no row is selected, both
+  // boxes are empty, and the row number and the tooltip still show the row
+  // as it was.
+  void Edit();
+  // The same, with the value typed first.
+  void Edit(std::u16string_view value);
+
+ private:
+  friend struct testing::ConverterSessionTestAccess;
+
+  struct ListState {
+    bool visible = true;
+    TwipsRect geometry;
+    int selected = -1;
+    std::u16string tooltip;
+    std::uint64_t revision = 0;
+    bool replaced = true;
+  };
+
+  void StartUp();
+  // Every operation starts here: the focus stays and no failure is left.
+  void Begin();
+  // Takes freshly read rows as the MD2 rows and runs the rest of Load.
+  void TakeLoadedRows(std::filesystem::path name);
+  // Runs the conversion and its status steps; false when it stopped.
+  bool RunConvert();
+  // The steps of Save once the MD rows were written.
+  void MarkSaved(std::filesystem::path path);
+  // Lays out the lists for `choice`, whether or not it was chosen before.
+  void ApplyShow(ShowChoice choice);
+  void PutListsFullHeight();
+  // Shows the row number of MD `position`; for an excluded position shows 0
+  // and empties the boxes, and gives true.
+  bool ShowMdRowNumber(int position);
+  // Notes that every row of `list` changed; no row is selected after it.
+  void NewRows(ListState& list);
+  void Fail(const Status& status);
+
+  char16_t decimal_separator_;
+
+  RowList md2_rows_;
+  RowList md_rows_;
+  // Where Load reads a file before it takes its rows; it keeps the room of
+  // the rows it last gave up.
+  RowList read_rows_;
+
+  // The file the MD2 rows were read from; empty before the first Load.
+  std::filesystem::path md2_file_;
+  // The file the MD rows were last written to; empty before the first Save.
+  std::filesystem::path md_file_;
+  // Where the next open request starts: the folder of the last file tried.
+  std::filesystem::path open_folder_;
+
+  ViewMode view_ = ViewMode::kReduced;
+  ShowChoice show_ = ShowChoice::kMd2Rows;
+  ListState md2_list_;
+  ListState md_list_;
+
+  // The statuses of the Actions frame.
+  bool loaded_shown_ = false;
+  bool done_shown_ = false;
+  bool saved_shown_ = false;
+
+  bool convert_enabled_ = false;
+  bool save_enabled_ = false;
+  bool edit_enabled_ = false;  // the Edit button and the edit row's caption
+  bool value_box_enabled_ = false;
+  bool description_box_enabled_ = true;
+
+  // The row number boxes.
+  std::u16string md2_row_number_;
+  std::u16string md_row_number_;
+  // The pending edit: the value box, the description box, and the position
+  // the last Edit that got so far replaced ("-1" with no row selected).
+  std::u16string value_;
+  std::u16string description_;
+  std::u16string edit_position_;
+
+  std::optional<FileRequest> file_request_;
+  std::optional<Control> focus_;
+  std::string failure_;
+  bool exit_ = false;
+};
+
+}  // namespace md2conv
+
+#endif  // MD2CONV_SESSION_CONVERTER_SESSION_H_

@@ -1,0 +1,626 @@
+// The converter session's rules, without any toolkit: each case is a
+// sequence of user steps, with the fields of the view that must then hold
+// written out after the step they follow.
+
+#include "session/converter_session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "documents/code_page.h"
+#include "documents/conversion.h"
+#include "documents/row_list.h"
+#include "documents/text_file.h"
+#include "testing/test_support.h"
+
+namespace md2conv {
+namespace {
+
+using testing::FileBytes;
+using testing::Fixture;
+using testing::PutFile;
+using testing::TempFolder;
+namespace fs = std::filesystem;
+
+// The names the cases give the controls.
+const std::map<std::string, Control, std::less<>>& ControlNames() {
+  static const std::map<std::string, Control, std::less<>> names = {
+      {"edit_button", Control::kEditButton},
+      {"description_box", Control::kDescriptionBox},
+      {"value_box", Control::kValueBox},
+      {"show_frame", Control::kShowFrame},
+      {"show_md", Control::kShowMdOption},
+      {"show_md2", Control::kShowMd2Option},
+      {"show_both", Control::kShowBothOption},
+      {"number_frame", Control::kRowNumberFrame},
+      {"md2_number", Control::kMd2RowNumberBox},
+      {"md_number", Control::kMdRowNumberBox},
+      {"actions_frame", Control::kActionsFrame},
+      {"exit_button", Control::kExitButton},
+      {"reduce_button", Control::kReduceButton},
+      {"expand_button", Control::kExpandButton},
+      {"save_button", Control::kSaveButton},
+      {"convert_button", Control::kConvertButton},
+      {"load_button", Control::kLoadButton},
+      {"view_label", Control::kViewLabel},
+      {"saved_label", Control::kSavedLabel},
+      {"loaded_label", Control::kLoadedLabel},
+      {"done_label", Control::kDoneLabel},
+      {"md2_list", Control::kMd2List},
+      {"md_list", Control::kMdList},
+      {"position_box", Control::kPositionBox},
+      {"edit_label", Control::kEditLabel},
+  };
+  return names;
+}
+
+std::string Geometry(const TwipsRect& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.width) +
+         "x" + std::to_string(r.height);
+}
+
+std::string ControlName(Control control) {
+  for (const auto& [name, named] : ControlNames()) {
+    if (named == control) return name;
+  }
+  return "?";
+}
+
+// The files a case works with, in a folder of its own.
+class Files {
+ public:
+  Files() {
+    PutFile(folder_ / "good.md2", FileBytes(Fixture("track.md2")));
+    // Row 6 of the MD2 rows is no number: the conversion stops there.
+    std::string stops = FileBytes(Fixture("track.md2"));
+    const std::size_t sixth = [&] {
+      std::size_t at = 0;
+      for (int line = 0; line < 5; ++line) at = stops.find('\n', at) + 1;
+      return at;
+    }();
+    stops.replace(sixth, 2, "ab");
+    PutFile(folder_ / "stops.md2", stops);
+    fs::create_directory(folder_ / "folder");
+  }
+  fs::path operator/(std::string_view name) const { return folder_ / name; }
+  const fs::path& path() const { return folder_.path(); }
+
+ private:
+  TempFolder folder_;
+};
+
+// One step of a case. The action, then arguments:
+//   load                  the Load button
+//   open NAME             the open request answered with the file NAME
+//   open-bytes NAME       the same bytes handed over as bytes with a name
+//   convert, save, exit, expand, reduce, keyup, edit, cancel
+//   save-as NAME          the save request answered with the file NAME
+//   save-bytes            the save request answered by taking the bytes
+//   show md|md2|both      a choice of the "Show" frame
+//   md2 P, md P           the row at position P selected in a list
+//   type TEXT             TEXT typed into the value box (may be empty)
+// After it, the fields that must hold, "field=value". Fields:
+//   CONTROL.visible|enabled|text|tooltip|checked|geometry
+//   md2_list.selected, md_list.selected, window, request, request.name,
+//   request.folder, focus, failed (yes/no), exit, md_rows, md2_rows,
+//   md_row.P, saved.NAME (the file's bytes are the MD rows'), file.NAME
+//   (exists or missing)
+struct Step {
+  std::string action;
+  std::vector<std::string> expect;
+};
+
+struct Case {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+// A failing case is named, not dumped as bytes.
+void PrintTo(const Case& test, std::ostream* out) { *out << test.name; }
+
+class Runner {
+ public:
+  explicit Runner(const Files& files) : files_(files), session_(u'.') {}
+
+  void Do(const std::string& action) {
+    const std::size_t blank = action.find(' ');
+    const std::string verb = action.substr(0, blank);
+    const std::string arg = blank == std::string::npos ? "" : action.substr(blank + 1);
+    if (verb == "load") {
+      session_.Load();
+    } else if (verb == "open") {
+      session_.OpenFile(files_ / arg);
+    } else if (verb == "open-bytes") {
+      session_.OpenBytes(FileBytes(files_ / arg), files_ / arg);
+    } else if (verb == "convert") {
+      session_.Convert();
+    } else if (verb == "save") {
+      session_.Save();
+    } else if (verb == "save-as") {
+      session_.SaveFile(files_ / arg);
+    } else if (verb == "save-bytes") {
+      saved_bytes_ = session_.SaveBytes();
+    } else if (verb == "cancel") {
+      session_.CancelFileRequest();
+    } else if (verb == "exit") {
+      session_.Exit();
+    } else if (verb == "expand") {
+      session_.Expand();
+    } else if (verb == "reduce") {
+      session_.Reduce();
+    } else if (verb == "show") {
+      session_.ChooseShow(arg == "md"    ? ShowChoice::kMdRows
+                          : arg == "md2" ? ShowChoice::kMd2Rows
+                                         : ShowChoice::kBoth);
+    } else if (verb == "md2") {
+      session_.SelectMd2Row(std::stoi(arg));
+    } else if (verb == "md") {
+      session_.SelectMdRow(std::stoi(arg));
+    } else if (verb == "keyup") {
+      session_.MdListKeyUp();
+    } else if (verb == "type") {
+      session_.TypeValue(std::u16string(arg.begin(), arg.end()));
+    } else if (verb == "edit") {
+      session_.Edit();
+    } else {
+      ADD_FAILURE() << "no such action: " << action;
+    }
+  }
+
+  std::string Field(const std::string& field) const {
+    const SessionView view = session_.View();
+    const std::size_t dot = field.find('.');
+    const std::string head = field.substr(0, dot);
+    const std::string tail = dot == std::string::npos ? "" : field.substr(dot + 1);
+    if (field == "md2_list.selected") return std::to_string(view.md2_list.selected);
+    if (field == "md_list.selected") return std::to_string(view.md_list.selected);
+    if (field == "md2_list.revision") return std::to_string(view.md2_list.revision);
+    if (field == "md_list.revision") return std::to_string(view.md_list.revision);
+    if (field == "md_list.replaced") return view.md_list.replaced ? "yes" : "no";
+    if (field == "window") {
+      return std::to_string(view.window_width) + "x" + std::to_string(view.window_height);
+    }
+    if (field == "title") return ToUtf8(view.title);
+    if (field == "request") {
+      if (!view.file_request) return "none";
+      return view.file_request->kind == FileRequest::Kind::kOpen ? "open" : "save";
+    }
+    if (head == "request" && view.file_request) {
+      const FileRequest& r = *view.file_request;
+      if (tail == "name") return r.file_name.generic_string();
+      if (tail == "folder") return r.folder.empty() ? "" : Named(r.folder);
+      if (tail == "filter") return ToUtf8(r.filter) + " " + std::to_string(r.filter_index);
+      if (tail == "title") return ToUtf8(r.title);
+    }
+    if (field == "focus") return view.focus ? ControlName(*view.focus) : "none";
+    if (field == "failed") return view.failure.empty() ? "no" : "yes";
+    if (field == "failure") return view.failure;
+    if (field == "exit") return view.exit ? "yes" : "no";
+    if (field == "md_rows") return std::to_string(session_.MdRows().Count());
+    if (field == "md2_rows") return std::to_string(session_.Md2Rows().Count());
+    if (head == "md_row") {
+      const auto row = session_.MdRows().RowAt(std::stoi(tail));
+      return row ? ToUtf8(*row) : "<none>";
+    }
+    if (head == "saved") {
+      return FileBytes(files_ / tail) == FormatTextRows(session_.MdRows()) ? "md_rows" : "other";
+    }
+    if (head == "file") return fs::exists(files_ / tail) ? "exists" : "missing";
+    if (field == "saved_bytes") {
+      return saved_bytes_ == FormatTextRows(session_.MdRows()) ? "md_rows" : "other";
+    }
+    if (field == "md_rows_converted") {
+      RowList expected;
+      (void)ConvertMd2ToMd(session_.Md2Rows(), expected, u'.');
+      return expected == session_.MdRows() ? "yes" : "no";
+    }
+    const auto named = ControlNames().find(head);
+    if (named == ControlNames().end()) return "<no such field " + field + ">";
+    const ControlView& control = view[named->second];
+    if (tail == "visible") return control.visible ? "yes" : "no";
+    if (tail == "enabled") return control.enabled ? "yes" : "no";
+    if (tail == "text") return ToUtf8(control.text);
+    if (tail == "tooltip") return ToUtf8(control.tooltip);
+    if (tail == "checked") return control.checked ? "yes" : "no";
+    if (tail == "geometry") return Geometry(control.geometry);
+    return "<no such field " + field + ">";
+  }
+
+  const ConverterSession& session() const { return session_; }
+
+ private:
+  // A path inside the case's folder by its name there; "." for the folder.
+  std::string Named(const fs::path& path) const {
+    return fs::relative(path, files_.path()).generic_string();
+  }
+
+  const Files& files_;
+  ConverterSession session_;
+  std::string saved_bytes_;
+};
+
+void RunCase(const Case& test) {
+  Files files;
+  Runner runner(files);
+  std::string done;
+  for (const Step& step : test.steps) {
+    runner.Do(step.action);
+    done += (done.empty() ? "" : ", ") + step.action;
+    for (const std::string& expected : step.expect) {
+      const std::size_t equals = expected.find('=');
+      const std::string field = expected.substr(0, equals);
+      EXPECT_EQ(runner.Field(field), expected.substr(equals + 1))
+          << test.name << ": after " << done << ": " << field;
+    }
+  }
+}
+
+class SessionRules : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SessionRules, Hold) { RunCase(GetParam()); }
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+// Start-up and the two views.
+const Case kViewCases[] = {
+    {"StartsReduced",
+     {{"reduce",
+       {"window=1820x3380",
+        "actions_frame.geometry=120,120 1455x2775",
+        "load_button.visible=yes",
+        "load_button.enabled=yes",
+        "save_button.visible=yes",
+        "save_button.enabled=no",
+        "expand_button.visible=yes",
+        "reduce_button.visible=no",
+        "exit_button.visible=yes",
+        "convert_button.visible=no",
+        "view_label.text=Expand",
+        "loaded_label.visible=no",
+        "done_label.visible=no",
+        "saved_label.visible=no",
+        "md2_list.visible=no",
+        "md_list.visible=no",
+        "value_box.visible=no",
+        "description_box.visible=no",
+        "edit_button.visible=no",
+        "edit_label.visible=no",
+        "show_frame.visible=no",
+        "number_frame.visible=no",
+        "position_box.visible=no",
+        "show_md2.checked=yes",
+        "show_md.checked=no",
+        "focus=expand_button",
+        "request=none",
+        "title=Magicdata Converter"}}}},
+    {"ExpandShowsEverythingButTheStatuses",
+     {{"expand",
+       {"window=9590x9450",
+        "actions_frame.geometry=7920,3120 1455x2775",
+        "view_label.text=Reduce",
+        "reduce_button.visible=yes",
+        "expand_button.visible=no",
+        "convert_button.visible=yes",
+        "convert_button.enabled=no",
+        "md2_list.visible=yes",
+        "md_list.visible=yes",
+        "md2_list.geometry=120,120 7695x8025",
+        "md_list.geometry=120,120 7695x8025",
+        "value_box.visible=yes",
+        "value_box.enabled=no",
+        "description_box.enabled=yes",
+        "edit_button.enabled=no",
+        "edit_label.enabled=no",
+        "show_frame.visible=yes",
+        "number_frame.visible=yes",
+        "position_box.visible=no",
+        "done_label.visible=no",
+        "focus=reduce_button"}}}},
+    {"BothSurvivesReduceAndExpand",
+     {{"expand", {}},
+      {"show both",
+       {"md2_list.visible=yes", "md_list.visible=yes", "md2_list.geometry=120,120 7695x4020",
+        "md_list.geometry=120,4200 7695x4020", "show_both.checked=yes", "show_md2.checked=no"}},
+      {"reduce", {"md2_list.visible=no", "md_list.visible=no", "show_both.checked=yes"}},
+      {"expand",
+       {"md2_list.visible=yes", "md_list.visible=yes", "md_list.geometry=120,4200 7695x4020"}}}},
+    {"ShowChoicesLayOutTheLists",
+     {{"expand", {}},
+      {"show md",
+       {"md2_list.visible=no", "md_list.visible=yes", "md_list.geometry=120,120 7695x8025",
+        "md2_list.geometry=120,120 7695x8025", "show_md.checked=yes"}},
+      {"show md2", {"md2_list.visible=yes", "md_list.visible=no"}},
+      // The option already chosen changes nothing: after Expand both lists
+      // stay shown, the MD2 rows covering the MD rows.
+      {"reduce", {}},
+      {"expand", {}},
+      {"show md2", {"md2_list.visible=yes", "md_list.visible=yes"}}}},
+    {"ReduceHidesDoneForGood",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {"done_label.visible=yes"}},
+      {"reduce", {"done_label.visible=no"}},
+      {"expand", {"done_label.visible=no", "save_button.enabled=yes"}}}},
+    {"ExitEndsWithoutAQuestion",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"exit", {"exit=yes", "request=none", "file.good.md=missing"}}}},
+};
+INSTANTIATE_TEST_SUITE_P(Views, SessionRules, ::testing::ValuesIn(kViewCases), CaseName);
+
+// Load, Convert and Save in the expanded view.
+const Case kExpandedCommandCases[] = {
+    {"LoadConvertSave",
+     {{"expand", {}},
+      {"load",
+       {"request=open", "request.name=", "request.folder=",
+        "request.filter=Gp3 2k Magicdata(*.md2)|*.md2| 0", "request.title=Load MD2 file"}},
+      {"open good.md2",
+       {"request=none", "md2_rows=140", "md_rows=0", "loaded_label.visible=yes",
+        "done_label.visible=no", "saved_label.visible=no", "convert_button.enabled=yes",
+        "save_button.enabled=no", "edit_button.enabled=no", "value_box.enabled=no",
+        "description_box.enabled=no", "edit_label.enabled=no", "md2_list.visible=yes",
+        "md_list.visible=no", "show_md2.checked=yes", "md2_list.geometry=120,120 7695x8025"}},
+      {"convert",
+       {"md_rows_converted=yes", "md_rows=101", "loaded_label.visible=no", "done_label.visible=yes",
+        "convert_button.enabled=no", "save_button.enabled=yes", "edit_button.enabled=yes",
+        "edit_label.enabled=yes", "value_box.enabled=yes", "description_box.enabled=yes",
+        "md2_list.visible=no", "md_list.visible=yes", "show_md.checked=yes",
+        "md_list.geometry=120,120 7695x8025"}},
+      {"save",
+       {"request=save", "request.name=good.md", "request.folder=.",
+        "request.filter=Gp3 1.13 Magicdata(*.md)|*.md| 1", "request.title=Save MD file"}},
+      {"save-as good.md",
+       {"request=none", "saved.good.md=md_rows", "saved_label.visible=yes", "done_label.visible=no",
+        "loaded_label.visible=no", "convert_button.enabled=no", "save_button.enabled=no",
+        "edit_button.enabled=no", "edit_label.enabled=no", "value_box.enabled=no",
+        "description_box.enabled=no",
+        "value_box.text=", "description_box.text=", "focus=load_button", "failed=no"}},
+      // The next open request starts in the folder of the last file opened.
+      {"load", {"request=open", "request.folder=.", "request.name="}}}},
+    {"LoadEmptiesTheBoxesAndChoosesMd2",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"md2 0", {}},
+      {"md 2", {"md_number.text=1", "value_box.text=196", "description_box.text=fw"}},
+      {"show both", {}},
+      {"open good.md2",
+       {"md2_number.text=", "md_number.text=", "value_box.text=", "description_box.text=",
+        "show_md2.checked=yes", "md2_list.visible=yes", "md_list.visible=no",
+        "md2_list.geometry=120,120 7695x8025", "md_list.geometry=120,120 7695x8025",
+        "md2_list.selected=-1", "md_list.selected=-1"}}}},
+    {"CancelledOpenChangesNothing",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"load", {"request=open"}},
+      {"cancel", {"request=none", "md2_rows=140", "loaded_label.visible=yes", "failed=no"}}}},
+    {"FileThatCannotBeReadKeepsTheRows",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"open missing.md2",
+       {"failed=yes", "md2_rows=140", "md_rows=101", "done_label.visible=yes",
+        "save_button.enabled=yes", "loaded_label.visible=no"}},
+      {"open folder", {"failed=yes", "md2_rows=140"}},
+      // The open request starts where the last name was tried.
+      {"load", {"request.folder=."}}}},
+    {"StoppedConversionShowsNoStatus",
+     {{"expand", {}},
+      {"open stops.md2", {}},
+      {"convert",
+       {"failed=yes", "md_rows_converted=yes", "loaded_label.visible=yes", "done_label.visible=no",
+        "convert_button.enabled=yes", "save_button.enabled=no", "edit_button.enabled=no",
+        "md2_list.visible=yes", "show_md2.checked=yes"}},
+      {"convert", {"failed=yes", "convert_button.enabled=yes"}}}},
+    {"SaveThatCannotWriteChangesNothing",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"save", {}},
+      {"save-as folder",
+       {"failed=yes", "saved_label.visible=no", "done_label.visible=yes", "save_button.enabled=yes",
+        "edit_button.enabled=yes"}},
+      {"save-as no/such/folder.md", {"failed=yes", "saved_label.visible=no"}},
+      {"save", {}},
+      {"cancel", {"request=none", "saved_label.visible=no", "save_button.enabled=yes"}}}},
+    {"BytesInAndOut",
+     {{"expand", {}},
+      {"open-bytes good.md2", {"md2_rows=140", "loaded_label.visible=yes"}},
+      {"convert", {}},
+      {"save", {"request.name=good.md"}},
+      {"save-bytes",
+       {"saved_bytes=md_rows", "saved_label.visible=yes", "request=none", "save_button.enabled=no",
+        "file.good.md=missing"}}}},
+};
+INSTANTIATE_TEST_SUITE_P(ExpandedCommands, SessionRules, ::testing::ValuesIn(kExpandedCommandCases),
+                         CaseName);
+
+// The one-click flow of the reduced view.
+const Case kOneClickCases[] = {
+    {"LoadConvertsAndAsksWhereToSave",
+     {{"load", {"request=open"}},
+      {"open good.md2",
+       {"md_rows_converted=yes", "md_rows=101", "request=save", "request.name=good.md",
+        "request.folder=.", "loaded_label.visible=no", "done_label.visible=no"}},
+      {"save-as good.md",
+       {"saved.good.md=md_rows", "saved_label.visible=yes", "loaded_label.visible=no",
+        "done_label.visible=no", "convert_button.enabled=no", "save_button.enabled=no",
+        "edit_button.enabled=no", "edit_label.enabled=no", "request=none", "focus=load_button"}}}},
+    {"CancelledSaveLeavesTheRowsUnsaved",
+     {{"load", {}},
+      {"open good.md2", {"request=save"}},
+      {"cancel",
+       {"request=none", "md_rows=101", "file.good.md=missing", "loaded_label.visible=no",
+        "saved_label.visible=no", "edit_button.enabled=yes", "edit_label.enabled=yes",
+        "save_button.enabled=no"}},
+      {"expand", {"save_button.enabled=no", "convert_button.enabled=no"}}}},
+    {"StoppedConversionIsNotSaved",
+     {{"load", {}}, {"open stops.md2", {"failed=yes", "request=none", "md_rows_converted=yes"}}}},
+    {"FileThatCannotBeReadAsksForNoSaveName",
+     {{"load", {}},
+      {"open missing.md2", {"failed=yes", "request=none", "md2_rows=0", "md_rows=0"}}}},
+    {"NoSavedOfTheFileBeforeStaysShown",
+     {{"open good.md2", {}},
+      {"save-as good.md", {"saved_label.visible=yes"}},
+      {"open stops.md2", {"saved_label.visible=no", "done_label.visible=no", "request=none"}}}},
+};
+INSTANTIATE_TEST_SUITE_P(OneClick, SessionRules, ::testing::ValuesIn(kOneClickCases), CaseName);
+
+// Selecting rows and Edit, with the quirks of the row numbers and the boxes.
+const Case kEditingCases[] = {
+    {"RowNumbersOfMd2Rows",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"md2 0",
+       {"md2_number.text=-1", "md2_list.selected=0", "md2_list.tooltip=[gp3 2000 magic file]"}},
+      {"md2 1", {"md2_number.text=0", "md2_list.tooltip="}},
+      {"md2 2", {"md2_number.text=1", "md2_list.tooltip=45      ; fw wing and gear setting"}},
+      // No row there: only the selection goes.
+      {"md2 -1", {"md2_list.selected=-1", "md2_number.text=1"}}}},
+    {"RowNumbersAndBoxesOfMdRows",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"md 0",
+       {"md_number.text=0", "value_box.text=", "description_box.text=",
+        "md_list.tooltip=[gp3 magic file]", "md_list.selected=0"}},
+      {"md 1", {"md_number.text=0"}},
+      {"md 2", {"md_number.text=1", "value_box.text=196", "description_box.text=fw"}},
+      {"md 92", {"md_number.text=91"}},
+      {"md 93", {"md_number.text=0", "value_box.text=", "description_box.text="}},
+      {"md 54", {"md_number.text=53", "value_box.text=0", "description_box.text="}}}},
+    {"KeyUpShowsTheRowNumberAgain",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"keyup", {"md_number.text=-2"}},
+      {"md 3", {"value_box.text=154"}},
+      {"keyup", {"md_number.text=2", "value_box.text=154", "description_box.text=rw"}},
+      {"md 0", {}},
+      {"type 7", {}},
+      {"keyup", {"md_number.text=0", "value_box.text=", "description_box.text="}}}},
+    {"EditRebuildsTheRowInPlace",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {"md_list.replaced=yes"}},
+      {"md 2", {}},
+      {"type 7", {"value_box.text=7"}},
+      {"edit",
+       {"md_row.2=7         ; fw", "md_rows=101", "md_row.3=154       ; rw", "md_list.selected=-1",
+        "md_list.replaced=no", "value_box.text=", "description_box.text=", "md_number.text=1",
+        "md_list.tooltip=196       ; fw", "position_box.text=2"}},
+      // Nothing selected and the boxes empty: Edit again changes nothing.
+      {"edit", {"md_row.2=7         ; fw", "failed=yes"}},
+      {"md 2", {"value_box.text=7"}},
+      {"type 12345", {}},
+      {"edit", {"md_row.2=12345     ; fw"}},
+      {"md 2", {}},
+      {"type  12", {}},
+      {"edit", {"md_row.2= 12       ; fw"}},
+      {"md 2", {"value_box.text=12"}},
+      {"type abc", {}},
+      {"edit", {"md_row.2=abc       ; fw"}}}},
+    {"RefusedEditsKeepTheBoxes",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"md 2", {}},
+      {"type 123456", {}},
+      {"edit",
+       {"md_row.2=196       ; fw", "value_box.text=123456", "description_box.text=fw", "failed=yes",
+        "position_box.text="}},
+      {"type ", {}},
+      {"edit", {"md_row.2=196       ; fw", "description_box.text=fw", "position_box.text="}},
+      // The row of exactly 11 characters has an empty description.
+      {"md 54", {}},
+      {"edit", {"md_row.54=0         ;", "value_box.text=0"}}}},
+    {"EditWithNoRowSelectedChangesNoRow",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"md 2", {}},
+      {"md -1", {"md_list.selected=-1", "value_box.text=196"}},
+      {"edit",
+       {"md_row.2=196       ; fw", "position_box.text=-1", "value_box.text=196",
+        "description_box.text=fw", "failed=yes"}}}},
+    {"ConvertAgainSelectsNothingAndKeepsTheBoxes",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"md 5", {"md_number.text=4"}},
+      {"show md2", {}},
+      {"md2 3", {}},
+      {"convert",
+       {"md_list.selected=-1", "md2_list.selected=3", "md_number.text=4",
+        "md_list.tooltip=146       ; 2nd"}}}},
+    {"ReducedLoadClearsNoBox",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"md 5", {}},
+      {"md2 3", {"md2_number.text=2"}},
+      {"reduce", {}},
+      {"open good.md2",
+       {"md2_number.text=2", "md_number.text=4", "value_box.text=146", "description_box.text=2nd",
+        "md2_list.selected=-1", "md_list.selected=-1", "request=save"}},
+      {"cancel", {}},
+      {"expand",
+       {"md2_number.text=2", "value_box.text=146", "md2_list.visible=yes",
+        "md_list.visible=yes"}}}},
+    {"SaveEmptiesTheEditBoxesOnly",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"md2 4", {}},
+      {"md 4", {}},
+      {"save-as good.md",
+       {"md2_number.text=3", "md_number.text=3",
+        "value_box.text=", "description_box.text=", "md_list.tooltip=158       ; 1st"}}}},
+};
+INSTANTIATE_TEST_SUITE_P(Editing, SessionRules, ::testing::ValuesIn(kEditingCases), CaseName);
+
+// A row too short for a description: the value is shown, the description
+// box keeps what it had, and the rows are those of a made-up file.
+TEST(SessionEditing, ShortRowKeepsTheDescription) {
+  TempFolder folder;
+  ConverterSession session(u'.');
+  session.Expand();
+  session.OpenBytes(FileBytes(Fixture("track.md2")), folder / "t.md2");
+  session.Convert();
+  session.SelectMdRow(2);
+  ASSERT_EQ(ToUtf8(session.View()[Control::kDescriptionBox].text), "fw");
+  // The row at position 55 is the first tail row, the MD2 row 94; make it short.
+  std::string bytes = FileBytes(Fixture("track.md2"));
+  std::size_t at = 0;
+  for (int line = 0; line < 94; ++line) at = bytes.find('\n', at) + 1;
+  bytes.replace(at, bytes.find('\r', at) - at, "5");
+  session.OpenBytes(bytes, folder / "t.md2");
+  session.Convert();
+  session.SelectMdRow(2);
+  session.SelectMdRow(55);
+  const SessionView view = session.View();
+  EXPECT_EQ(ToUtf8(view[Control::kValueBox].text), "5");
+  EXPECT_EQ(ToUtf8(view[Control::kDescriptionBox].text), "fw");
+  EXPECT_EQ(ToUtf8(view[Control::kMdRowNumberBox].text), "54");
+  EXPECT_FALSE(view.failure.empty());
+}
+
+// Bytes with more lines than a row list holds are refused whole.
+TEST(SessionFiles, BytesThatAreNoMagicDataChangeNothing) {
+  ConverterSession session(u'.');
+  session.OpenBytes(testing::Lines(32768), "many.md2");
+  EXPECT_EQ(session.Md2Rows().Count(), 0);
+  EXPECT_FALSE(session.View().failure.empty());
+  EXPECT_FALSE(session.View().file_request);
+}
+
+}  // namespace
+}  // namespace md2conv

@@ -1,0 +1,108 @@
+#ifndef MD2CONV_SESSION_SESSION_VIEW_H_
+#define MD2CONV_SESSION_SESSION_VIEW_H_
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "session/control_table.h"
+
+namespace md2conv {
+
+// A place and size in twips, from the top-left of the container's client area.
+struct TwipsRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const TwipsRect&) const = default;
+};
+
+// What one control shows.
+struct ControlView {
+  bool visible = true;
+  bool enabled = true;
+  // The caption of a label, frame or option button, or the text of a text
+  // box; empty for picture buttons and lists.
+  std::u16string text;
+  // The tooltip of a picture button or a list; empty for the rest.
+  std::u16string tooltip;
+  TwipsRect geometry;
+  bool checked = false;  // the chosen option of the "Show" frame
+  bool operator==(const ControlView&) const = default;
+};
+
+// What one row list shows besides its control's state.
+struct ListView {
+  // The selected position, or -1 when no row is selected.
+  int selected = -1;
+  // Changes whenever the rows change: a front end that has drawn an older
+  // revision draws the rows again (ConverterSession::Md2Rows and MdRows).
+  std::uint64_t revision = 0;
+  // True when the last change replaced every row (a Load, a Convert): the
+  // list starts again from its first row. False when one row was rebuilt in
+  // place (an Edit): the list keeps its scroll position.
+  bool replaced = true;
+  bool operator==(const ListView&) const = default;
+};
+
+// The file name the session waits for before it can go on. The front end
+// asks the user (a dialog, a file picker) and hands the answer back; while a
+// request is open, the session takes no other step of the flow.
+struct FileRequest {
+  enum class Kind { kOpen, kSave };
+  Kind kind = Kind::kOpen;
+  // The filter text as "description|pattern|" ("Gp3 2k Magicdata(*.md2)|*.md2|").
+  std::u16string filter;
+  // Which filter entry is chosen, counted from 1; 0 also chooses the first.
+  int filter_index = 0;
+  // The title the dialog shows.
+  std::u16string title;
+  // The folder the dialog starts in; empty for the working folder.
+  std::filesystem::path folder;
+  // The name filled in when the dialog starts; empty for none.
+  std::filesystem::path file_name;
+  bool operator==(const FileRequest&) const = default;
+};
+
+// Everything a front end shows after an operation of the session, as a plain
+// value: a front end draws it in one function and keeps no state of its own.
+struct SessionView {
+  // One entry a control, in the order of the control table.
+  std::array<ControlView, kControlCount> controls;
+  const ControlView& operator[](Control control) const {
+    return controls[static_cast<std::size_t>(control)];
+  }
+  ControlView& operator[](Control control) { return controls[static_cast<std::size_t>(control)]; }
+
+  ListView md2_list;  // kMd2List
+  ListView md_list;   // kMdList
+
+  // The window's outer size, frame and title bar included, in twips. The
+  // window keeps its top-left corner when the size changes.
+  int window_width = 0;
+  int window_height = 0;
+  std::u16string title;
+
+  // The file name the session asks for next, if any (see FileRequest).
+  std::optional<FileRequest> file_request;
+
+  // The control that takes the keyboard focus after this operation, when the
+  // operation moved it; nothing leaves the focus where it is.
+  std::optional<Control> focus;
+
+  // The reason the last operation failed, for a person to read; empty when it
+  // did not fail. The window does not show it.
+  std::string failure;
+
+  // True once the user asked to end the program; the front end closes.
+  bool exit = false;
+
+  bool operator==(const SessionView&) const = default;
+};
+
+}  // namespace md2conv
+
+#endif  // MD2CONV_SESSION_SESSION_VIEW_H_

@@ -1,0 +1,70 @@
+// Load, Convert, Save and Exit: each handed to the session, with the file
+// dialogs the session asks for.
+
+#include <QFileInfo>
+
+#include "window/converter_window.h"
+#include "window/file_names.h"
+
+namespace md2conv {
+
+void ConverterWindow::OnLoad() {
+  session_.Load();
+  Update();
+}
+
+void ConverterWindow::OpenFile(const QString& file_name) {
+  // As if the open dialog had given the name back.
+  open_dialog->FileName = QFileInfo(file_name).absoluteFilePath();
+  session_.OpenFile(PathOf(open_dialog->FileName));
+  Update();
+}
+
+void ConverterWindow::OnConvert() {
+  session_.Convert();
+  Update();
+}
+
+void ConverterWindow::OnSave() {
+  session_.Save();
+  Update();
+}
+
+void ConverterWindow::OnExit() {
+  session_.Exit();
+  Update();
+}
+
+void ConverterWindow::Update() {
+  for (;;) {
+    const SessionView view = session_.View();
+    Render(view);
+    if (!view.file_request) return;
+    AskForFileName(*view.file_request);
+  }
+}
+
+void ConverterWindow::AskForFileName(const FileRequest& request) {
+  const bool open = request.kind == FileRequest::Kind::kOpen;
+  CommonDialog& dialog = open ? *open_dialog : *save_dialog;
+  // No effect of its own (ShowOpen and ShowSave give false for a cancel
+  // either way); it is one of the settings the dialog backend is shown.
+  dialog.CancelError = true;
+  dialog.Flags = CommonDialog::kHideReadOnly;
+  dialog.Filter = QString::fromStdU16String(request.filter);
+  dialog.FilterIndex = request.filter_index;
+  dialog.DialogTitle = QString::fromStdU16String(request.title);
+  dialog.InitDir = QStringOf(request.folder);
+  dialog.FileName = QStringOf(request.file_name);
+  if (!(open ? dialog.ShowOpen() : dialog.ShowSave())) {
+    session_.CancelFileRequest();
+    return;
+  }
+  if (open) {
+    session_.OpenFile(PathOf(dialog.FileName));
+  } else {
+    session_.SaveFile(PathOf(dialog.FileName));
+  }
+}
+
+}  // namespace md2conv
