@@ -215,4 +215,11 @@ std::filesystem::path MdPathFor(const std::filesystem::path& md2) {
   return md;
 }
 
+std::filesystem::path MdPathForSaveName(const std::filesystem::path& name) {
+  if (!name.has_filename() || name.filename().has_extension()) return name;
+  std::filesystem::path md = name;
+  md += ".md";
+  return md;
+}
+
 }  // namespace md2conv

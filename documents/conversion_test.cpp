@@ -337,5 +337,25 @@ TEST(MdPathFor, ReplacesTheLastExtension) {
   }
 }
 
+TEST(MdPathForSaveName, AddsMdOnlyToANameWithoutExtension) {
+  struct Case {
+    const char* typed;
+    const char* saved;
+  };
+  for (const Case& c : {
+           Case{"monaco edited", "monaco edited.md"},
+           Case{"gp3/monaco", "gp3/monaco.md"},
+           Case{"gp3.2000/monaco", "gp3.2000/monaco.md"},  // a folder's dot is no extension
+           Case{"monaco.md", "monaco.md"},
+           Case{"MONACO.MD", "MONACO.MD"},
+           Case{"monaco.txt", "monaco.txt"},
+           Case{"my.track", "my.track"},
+           Case{"monaco.md2", "monaco.md2"},
+           Case{"monaco.", "monaco."},
+       }) {
+    EXPECT_EQ(MdPathForSaveName(c.typed), std::filesystem::path(c.saved)) << c.typed;
+  }
+}
+
 }  // namespace
 }  // namespace md2conv

@@ -335,6 +335,7 @@ def main():
         "exit": (EXIT, ICON_COLOURS, 16),
         "edit": (EDIT, ICON_COLOURS, 16),
         "window": (WINDOW_ICON, WINDOW_COLOURS, 16),
+        "window24": (WINDOW_ICON_24, WINDOW_COLOURS, 24),
         "reduce": (REDUCE, ARROW_COLOURS, 18),
         "expand": (EXPAND, ARROW_COLOURS, 18),
     }
