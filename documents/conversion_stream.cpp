@@ -83,8 +83,8 @@ namespace fs = std::filesystem;
 // of one character at least.
 constexpr std::size_t kMostTableRowGrowth = 64;
 
-// Thrown from the writer's source to give the replacement up: the file
-// written aside goes, and the file in place stays as it was.
+// Thrown from the writer's source to give the replacement up: the temporary
+// file goes, and the file in place stays as it was.
 struct GivenUp {};
 
 // An MD2 file converted as the file write asks for its MD bytes.

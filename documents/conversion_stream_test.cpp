@@ -320,7 +320,7 @@ TEST(ConvertMd2FileToMdFile, InputsThatCannotBeReadWriteNothing) {
 
 #ifndef _WIN32
 // A pipe that holds a file and then more than a file may hold: the read fails
-// part-way, after much of the output was written aside.
+// part-way, after much of the output went to the temporary file.
 TEST(ConvertMd2FileToMdFile, AReadThatFailsPartWayWritesNothing) {
   const testing::OverfullPipe pipe(FileBytes(Fixture("track.md2")), 'x');
   ASSERT_GE(pipe.read_end(), 0);

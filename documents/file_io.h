@@ -16,6 +16,10 @@ namespace md2conv {
 // The only place that talks to the operating system's files. Each function
 // opens, uses and closes its file before it returns, on every way out.
 // Failures carry the system's reason; the caller adds the file name.
+// What is the same on every system is in file_io.cpp; each system's own
+// part is in the files CMake chooses for it: *_posix.cpp (reading in
+// file_read_posix.cpp, the safe replace in file_replace_posix.cpp) or
+// file_io_windows.cpp.
 
 // The most a file read may hold. A magic data file is far smaller; the limit
 // keeps a wrongly chosen huge file or an endless device such as /dev/zero
@@ -108,33 +112,50 @@ Status ReadFileChunks(const InputFile& input, ByteSink& sink);
 // Reads the whole of `input` into `bytes`, which is unchanged on failure.
 Status ReadFileBytes(const InputFile& input, std::string& bytes);
 
-// Makes the file at `path` hold exactly the bytes `source` gives. An existing
-// regular file is replaced atomically: the bytes go to a new file in the same
-// folder (one without a name until the last moment, where the system allows),
-// which is flushed and renamed over it. The new file keeps the old one's
-// owner and group, extended attributes (its access control list among them)
-// and permission bits, and nothing its folder would add. On failure, and when
-// a signal ends the process part-way, an existing file is unchanged and no
-// new file is left behind.
-// Where the new file could not keep what is set on the old one, or the folder
-// takes no new file, the file is written in place instead: the bytes are
-// gathered in memory, room for all of them is reserved, and only a failure
-// after that changes the file; its reason then ends in "the file may now be
-// incomplete".
-// A file that cannot be opened for writing is not replaced. Symbolic links
-// are followed, at most 40 as by the system, and the file they lead to is
-// replaced. A path to one of the process's open descriptors (/dev/stdout,
-// /dev/fd/N, /proc/self/fd/N) is written as WriteOpenFile writes, and any
-// other target that is not a regular file (a device, a FIFO) in place.
-// A source that throws gives the write up: the exception goes on, and the
-// file is left as on failure.
+// Makes the file at `path` hold exactly the bytes `source` gives, replacing
+// an existing regular file safely: the bytes go to a temporary file in the
+// same folder, which is flushed and renamed over it, so that on failure an
+// existing file is unchanged and no temporary file is left behind. A file
+// that cannot be opened for writing is not replaced. Symbolic links are
+// followed and the file they lead to is replaced. A device takes the bytes
+// as they come. A source that throws gives the write up: the exception goes
+// on, and the file is left as on failure.
+//
+// On POSIX systems (file_replace_posix.cpp):
+// - The temporary file has no name until the last moment where the system
+//   allows (O_TMPFILE), else a name that starts with a dot and the target's
+//   name and ends in ".tmp". A signal that ends the process part-way leaves
+//   an existing file unchanged and removes the named temporary file.
+// - It keeps the old file's owner and group, extended attributes (its access
+//   control list among them) and permission bits, and nothing its folder
+//   would add.
+// - Where it could not keep what is set on the old file, or the folder
+//   takes no new file, the file is overwritten in place instead: the bytes
+//   are gathered in memory, room for all of them is reserved, and only a
+//   failure after that changes the file; its reason then ends in "the file
+//   may now be incomplete".
+// - Links are followed at most 40 times, as by the system. A path to one of
+//   the process's open descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N)
+//   is written as WriteOpenFile writes, and any other target that is not a
+//   regular file (a device, a FIFO) as the bytes come.
+// On Windows (file_io_windows.cpp):
+// - The temporary file has a name (a dot, the target's name, ".tmp") from
+//   the start and is moved over the target with MoveFileEx; a process ended
+//   part-way from outside may leave it behind.
+// - The new file keeps none of the old one's owner, access control list,
+//   attributes or alternate data streams: it has what its folder gives a new
+//   file.
+// - There is no writing in place: a read-only file, or one in a folder that
+//   takes no new file, is refused before anything is written.
+// - Symbolic links and junctions are followed. The devices (NUL, CON, COM1
+//   and the like) take the bytes as they come.
 Status ReplaceFileChunks(const std::filesystem::path& path, ByteSource& source);
 
 // True when ReplaceFileChunks puts the bytes into the target at `path` as
-// they come, rather than into a new file that takes its place once complete
-// or gathered in memory first: a device, a FIFO, or one of the process's open
-// descriptors. A caller whose bytes may still fail part-way gathers them
-// itself for such a target.
+// they come, rather than into a temporary file that takes its place once
+// complete or gathered in memory first: a device; on POSIX systems also a
+// FIFO or one of the process's open descriptors. A caller whose bytes may
+// still fail part-way gathers them itself for such a target.
 bool WrittenAsItComes(const std::filesystem::path& path);
 
 // The same for bytes that are all at hand.
@@ -156,6 +177,13 @@ bool IsOpenFile(int descriptor, const std::filesystem::path& path);
 
 // `path` as UTF-8 text, for messages.
 std::string PathText(const std::filesystem::path& path);
+
+// The path that `text` names, text as a person gives it (a command line
+// argument, a name typed or chosen in a dialog). On POSIX systems its bytes
+// are the name as they are, so that any name, UTF-8 or not, passes
+// unchanged; on Windows it is UTF-8 and becomes the UTF-16 name of the same
+// characters.
+std::filesystem::path PathOf(std::string_view text);
 
 }  // namespace md2conv
 

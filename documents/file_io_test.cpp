@@ -451,8 +451,8 @@ TEST(FileIo, AWriteCutShortKeepsTheOldFileAndLeavesNothing) {
 }
 #endif  // _WIN32
 
-// The aside file is named after the target; a name of the greatest length
-// allowed must still leave room for what the aside name adds.
+// The temporary file is named after the target; a name of the greatest
+// length allowed must still leave room for what the temporary name adds.
 TEST(FileIo, TheLongestFileNamesCanBeWritten) {
   std::u8string accented = u8"x";
   for (int i = 0; i < 125; ++i) accented += u8"\u00E9";
@@ -635,10 +635,10 @@ TEST(FileIo, ASignalPartWayLeavesTheOldFileAndNothingElse) {
       TempFolder folder;
       if (exists) PutFile(folder / "track.md", "old\r\n");
       const std::string report = InChildProcess([&] {
-        Replace(folder / "track.md", Pieces(8, [&](int piece) {
-                  if (piece == 4) ::raise(c.signal);
-                }));
-        return std::string("not ended");
+        const Status replaced = Replace(folder / "track.md", Pieces(8, [&](int piece) {
+                                          if (piece == 4) ::raise(c.signal);
+                                        }));
+        return "not ended, the write gave " + replaced.ToString();
       });
       EXPECT_EQ(report, "child killed by signal " + std::to_string(c.signal));
       EXPECT_EQ(folder.Entries(), exists ? Strings{"track.md"} : Strings{});

@@ -16,8 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The most UTF-16 units of the target's name that go into the aside file's name.
-constexpr std::size_t kAsideStemUnits = 32;
+// The most UTF-16 units of the target's name that go into the temporary
+// file's name.
+constexpr std::size_t kStemUnits = 32;
 
 // The system's text for `error` in UTF-8, without the trailing period and
 // line end Windows puts after it.
@@ -153,7 +154,7 @@ Status CreationError(DWORD error, const fs::path& requested, const fs::path& pat
 
 // Devices such as "NUL" or "CON" cannot be replaced; they take the bytes as
 // they are.
-Status WriteInPlace(const fs::path& path, ByteSource& source) {
+Status WriteToDevice(const fs::path& path, ByteSource& source) {
   FileHandle handle(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.valid()) return SystemError("cannot open for writing", ::GetLastError());
@@ -243,7 +244,7 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
     case Target::kFolder:
       return FolderError("cannot write");
     case Target::kDevice:
-      return WriteInPlace(requested, source);
+      return WriteToDevice(requested, source);
     case Target::kReadOnlyFile:
       // Windows refuses to rename over a read-only file; saying so before
       // anything is written keeps the folder clean, under Wine as well.
@@ -256,15 +257,15 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   const fs::path folder = path.parent_path().empty() ? fs::path(L".") : path.parent_path();
   std::random_device seed;
   std::mt19937_64 random(seed());
-  fs::path aside;
+  fs::path temporary;
   HANDLE raw_handle = INVALID_HANDLE_VALUE;
   DWORD error = 0;
-  // The aside name starts with the file's own name, cut short (never inside
+  // The temporary name starts with the file's own name, cut short (never inside
   // a surrogate pair) so that it stays a valid name for any name the target
   // may have: a 255-character name plus the additions would be too long.
   std::wstring stem = path.filename().wstring();
-  if (stem.size() > kAsideStemUnits) {
-    std::size_t cut = kAsideStemUnits;
+  if (stem.size() > kStemUnits) {
+    std::size_t cut = kStemUnits;
     if (stem[cut] >= 0xDC00 && stem[cut] <= 0xDFFF) --cut;
     stem.resize(cut);
   }
@@ -274,8 +275,8 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
     name += L'.';
     name += std::to_wstring(random() % 1000000000);
     name += L".tmp";
-    aside = folder / name;
-    raw_handle = ::CreateFileW(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    temporary = folder / name;
+    raw_handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw_handle == INVALID_HANDLE_VALUE) {
       error = ::GetLastError();
@@ -284,30 +285,32 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   }
   if (raw_handle == INVALID_HANDLE_VALUE) return CreationError(error, requested, path, folder);
   FileHandle handle(raw_handle);
-  // The aside file goes again on every way out but success, also when
+  // The temporary file goes again on every way out but success, also when
   // `source` throws; it is closed first, as Windows deletes no open file.
-  struct RemoveAside {
+  struct RemoveTemporaryFile {
     FileHandle& handle;
     const fs::path& path;
     bool keep = false;
-    ~RemoveAside() {
+    ~RemoveTemporaryFile() {
       if (keep) return;
       if (handle.valid()) handle.Close();
       ::DeleteFileW(path.c_str());
     }
-  } remove_aside{handle, aside};
+  } remove_temporary{handle, temporary};
 
   if (const DWORD failure = WriteChunks(handle.get(), source)) {
     return SystemError("cannot write", failure);
   }
   if (!::FlushFileBuffers(handle.get())) return SystemError("cannot write", ::GetLastError());
   if (const DWORD failure = handle.Close()) return SystemError("cannot write", failure);
-  if (!::MoveFileExW(aside.c_str(), path.c_str(),
+  if (!::MoveFileExW(temporary.c_str(), path.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return SystemError("cannot replace the file", ::GetLastError());
   }
-  remove_aside.keep = true;
+  remove_temporary.keep = true;
   return Status::Ok();
 }
+
+fs::path PathOf(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
 }  // namespace md2conv
