@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/wildcards.h"
 #include "documents/code_page.h"
 #include "documents/conversion.h"
 #include "documents/conversion_stream.h"
@@ -142,6 +143,7 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
     }
   }
 
+  options.inputs = ExpandWildcards(options.inputs);
   if (options.inputs.empty()) return "no INPUT given";
   if (options.output && options.inputs.size() > 1) {
     return "-o/--output is allowed with one INPUT only";

@@ -327,7 +327,10 @@ std::vector<Case> Conversions() {
        "",
        1,
        Eq(""),
-       Eq("md2conv-cli: frac.md2:4: \",5\" is not a number (the value for \"rw\")\n"),
+       // A number but for its separator: the reason names the one in use, which
+       // is also the system's where the system has ".".
+       AllOf(StartsWith("md2conv-cli: frac.md2:4: \",5\" is not a number (the value for \"rw\"; "),
+             EndsWith(" decimal separator is \".\")\n")),
        {}},
       {"StandardInputToStandardOutput", {}, {"-"}, Md2(), 0, Eq(Md()), Eq(""), {}},
       {"StandardInputToAFile",
@@ -647,7 +650,9 @@ TEST(Md2convCliLocale, FindsTheUsersDecimalSeparator) {
   const std::string md = WithLine(Md(), 29, "90      ; ?? cc power factor ace");
   const std::string not_a_number =
       "1 |  | md2conv-cli: (standard input):55: \"4,5\" is not a number (the value for \"power "
-      "factor ace\")\n";
+      "factor ace\"; ";
+  // A file written where the separator is ".", read where it is ",".
+  const std::string point = WithLine(Md2(), 3, "4.5     ; fw");
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, const char*>> environment;
@@ -668,11 +673,16 @@ TEST(Md2convCliLocale, FindsTheUsersDecimalSeparator) {
       {"LC_ALL over both",
        {{"LANG", "de_DE.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}, {"LC_ALL", "C"}},
        {"-"},
-       Eq(not_a_number)},
+       Eq(not_a_number + "this system's decimal separator is \".\")\n")},
       {"--decimal-separator over the locale",
        {{"LANG", "de_DE.UTF-8"}},
        {"--decimal-separator", ".", "-"},
-       Eq(not_a_number)},
+       Eq(not_a_number + "the decimal separator in use is \".\")\n")},
+      {"the system's separator named",
+       {{"LANG", "de_DE.UTF-8"}},
+       {"frac.md2"},
+       Eq("1 |  | md2conv-cli: frac.md2:3: \"4.\" is not a number (the value for \"fw\"; this "
+          "system's decimal separator is \",\")\n")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -682,6 +692,7 @@ TEST(Md2convCliLocale, FindsTheUsersDecimalSeparator) {
       for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) ::unsetenv(name);
       ::setenv("LOCPATH", locales.path().c_str(), 1);
       for (const auto& [name, value] : c.environment) ::setenv(name, value, 1);
+      PutFile(locales / "frac.md2", point);
       const ProgramResult result = RunProgram(command, locales.path(), md2);
       return std::to_string(result.exit_status) + " | " + result.out + " | " + result.err;
     });
@@ -1145,6 +1156,105 @@ std::vector<Case> Usage() {
   };
 }
 INSTANTIATE_TEST_SUITE_P(WrongOrInfoUsage, Md2convCli, ::testing::ValuesIn(Usage()), CaseName);
+
+// Wildcards in INPUTs: Windows programs expand them themselves, in name
+// order (the order of the messages shows it); elsewhere the shell has done
+// it, and a "*" that reaches the program is a name.
+std::string BadLineMessage(const std::string& name) {
+  return "md2conv-cli: " + name + ":6: \"ab\" is not a number (the value for \"2nd\")\n";
+}
+
+std::vector<Case> Wildcards() {
+  const std::string bad = WithLine(Md2(), 6, kBadLine6);
+#ifdef _WIN32
+  return {
+      {"StarInOrderOfNames",
+       {{"B.md2", bad}, {"a.md2", bad}, {"c.md2", Md2()}, {"d.txt", Md2()}, Folder("e.md2")},
+       {"*.md2"},
+       "",
+       1,
+       Eq(""),
+       Eq(BadLineMessage("a.md2") + BadLineMessage("B.md2")),  // letter case aside
+       {{"c.md", Md()}}},
+      {"QuestionMarkIsOneCharacter",
+       {{"a.md2", Md2()}, {"bb.md2", Md2()}},
+       {"?.md2"},
+       "",
+       0,
+       Eq(""),
+       Eq(""),
+       {{"a.md", Md()}}},
+      {"InAFolderAsTyped",
+       {{"in\\x.md2", Md2()}, {"in\\y.md2", bad}},
+       {"in\\*.md2"},
+       "",
+       1,
+       Eq(""),
+       Eq(BadLineMessage("in\\y.md2")),
+       {{"in/x.md", Md()}}},
+      {"BesideOtherInputs",
+       {{"a.md2", Md2()}, {"b.md2", bad}},
+       {"b.md2", "a*"},
+       "",
+       1,
+       Eq(""),
+       Eq(BadLineMessage("b.md2")),
+       {{"a.md", Md()}}},
+      {"MatchingNothingNamesIt",
+       {{"track.md2", Md2()}},
+       {"*.xyz"},
+       "",
+       1,
+       Eq(""),
+       SystemFailure("md2conv-cli: *.xyz: cannot open for reading: "),
+       {}},
+      {"ALongerExtensionDoesNotMatch",
+       {{"track.md2x", Md2()}},
+       {"*.md2"},
+       "",
+       1,
+       Eq(""),
+       SystemFailure("md2conv-cli: *.md2: cannot open for reading: "),
+       {}},
+      {"OptionValuesAreNotExpanded",
+       {{"track.md2", Md2()}, {"out.md", "old\r\n"}},
+       {"-o", "o*.md", "track.md2"},
+       "",
+       1,
+       Eq(""),
+       AllOf(StartsWith("md2conv-cli: "), HasSubstr("o*.md")),
+       {}},
+      {"SlashQuestionMarkIsHelp",
+       {},
+       {"/?"},
+       "",
+       0,
+       StartsWith("Usage: md2conv-cli [OPTIONS] INPUT...\n"),
+       Eq(""),
+       {}},
+  };
+#else
+  return {
+      {"StarIsAName",
+       {{"a.md2", Md2()}},
+       {"*.md2"},
+       "",
+       1,
+       Eq(""),
+       SystemFailure("md2conv-cli: *.md2: cannot open for reading: "),
+       {}},
+      {"QuestionMarkIsAName",
+       {{"a.md2", Md2()}, {"?.md2", bad}},
+       {"?.md2"},
+       "",
+       1,
+       Eq(""),
+       Eq(BadLineMessage("?.md2")),
+       {}},
+  };
+#endif
+}
+INSTANTIATE_TEST_SUITE_P(Wildcards, Md2convCli, ::testing::ValuesIn(Wildcards()), CaseName);
 
 #ifdef _WIN32
 std::vector<Case> WindowsNames() {

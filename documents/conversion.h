@@ -30,6 +30,13 @@ Status ConvertMd2ToMd(const RowList& md2, RowList& md,
 // "track.md2." gives "track.md").
 std::filesystem::path MdPathFor(const std::filesystem::path& md2);
 
+// The file a name chosen in a save dialog for an MD file names: a name whose
+// file name has no extension gets ".md" ("monaco edited" gives
+// "monaco edited.md"), as Windows' and Qt's dialogs add their filter's
+// extension; a name with any extension is kept as typed ("monaco.txt",
+// "my.track", and "monaco." too, whose dot says "no extension" on Windows).
+std::filesystem::path MdPathForSaveName(const std::filesystem::path& name);
+
 // How many leading characters of the MD2 row at `md2_position` the
 // conversion reads: none for a row it never reads, the width of the number
 // field for an offset or factor row, and all of it (kWholeRow) for a copied
