@@ -443,9 +443,7 @@ void ConverterSession::Edit() {
   Begin();
   const std::optional<std::u16string> row = BuildMdRow(value_, description_);
   if (!row) {
-    failure_ = value_.empty() || description_.empty()
-                   ? "nothing to edit: the value or the description is empty"
-                   : "the value is longer than 5 characters";
+    failure_ = "Nothing was changed: " + MdRowRefusal(value_, description_) + ".";
     return;
   }
   // The record of the last edit tried ("-1" with no row selected); the

@@ -149,11 +149,12 @@ class ConverterSession {
   void TypeValue(std::u16string_view value);
 
   // The Edit button: rebuilds the selected MD row from the value box and the
-  // description box, at the same position, with its ';' in column 11. Refused
-  // (nothing changes) when a box is empty, the value is longer than five
-  // characters or no row is selected. Afterwards no row is selected, both
-  // boxes are empty, and the row number and the tooltip still show the row
-  // as it was.
+  // description box, at the same position: the value (1 to 10 characters)
+  // padded with blanks to ten, then "; " and the description. Refused, with
+  // the reason to show (View().message) and nothing changed, when a box is
+  // empty, the value is longer than ten characters or holds a ";", or no row
+  // is selected. Afterwards the edited row stays selected and shows in the
+  // boxes as it now reads, so the keys go on from it.
   void Edit();
   // The same, with the value typed first.
   void Edit(std::u16string_view value);
