@@ -18,10 +18,12 @@ namespace md2conv {
 namespace {
 
 // The system's file dialogs, which Windows users know, set up as Qt's own
-// is: the open dialog takes a name that does not exist, the save dialog
-// replaces a file without asking, and no default extension is given, so that
-// a name is taken as the user typed it. The Flags bit is the system's own.
+// is: the open dialog takes a name that does not exist, the save dialog asks
+// before it replaces a file when told to, and no default extension is given,
+// so that a name is taken as the user typed it. The Flags bits are the
+// system's own.
 static_assert(CommonDialog::kHideReadOnly == OFN_HIDEREADONLY);
+static_assert(CommonDialog::kOverwritePrompt == OFN_OVERWRITEPROMPT);
 
 class SystemDialogs : public DialogBackend {
  public:
@@ -64,8 +66,9 @@ class SystemDialogs : public DialogBackend {
     dialog.lpstrInitialDir = folder.c_str();
     dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
     // OFN_NOCHANGEDIR: the program's current folder stays where it was.
-    dialog.Flags = static_cast<DWORD>(settings.Flags & CommonDialog::kHideReadOnly) | OFN_EXPLORER |
-                   OFN_NOCHANGEDIR;
+    dialog.Flags = static_cast<DWORD>(settings.Flags & (CommonDialog::kHideReadOnly |
+                                                        CommonDialog::kOverwritePrompt)) |
+                   OFN_EXPLORER | OFN_NOCHANGEDIR;
     const BOOL chosen = save ? ::GetSaveFileNameW(&dialog) : ::GetOpenFileNameW(&dialog);
     if (!chosen || name[0] == L'\0') return std::nullopt;  // cancelled
     return QDir::fromNativeSeparators(QString::fromWCharArray(name.data()));
