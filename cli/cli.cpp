@@ -14,7 +14,9 @@
 #include "documents/conversion_stream.h"
 #include "documents/file_io.h"
 #include "documents/number_text.h"
+#include "documents/printable_text.h"
 #include "documents/status.h"
+#include "documents/utf8.h"
 #include "md2conv_version.h"
 
 namespace md2conv::cli {
@@ -69,26 +71,13 @@ std::string HelpText(char16_t decimal_separator) {
          "  md2conv-cli -o \"gp3 1.13/monaco.md\" monaco.md2\n";
 }
 
-// The character `text` holds, when it holds exactly one (UTF-8, at most
-// three bytes, since the rows are 16-bit text).
+// The character `text` holds, when it holds exactly one (at most U+FFFF,
+// since the rows are 16-bit text).
 std::optional<char16_t> SingleCharacter(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const auto continuation = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
-  char32_t c = 0;
-  if (text.size() == 1 && byte(0) < 0x80) {
-    c = byte(0);
-  } else if (text.size() == 2 && (byte(0) & 0xE0) == 0xC0 && continuation(1)) {
-    c = (char32_t{byte(0)} & 0x1F) << 6 | (char32_t{byte(1)} & 0x3F);
-    if (c < 0x80) return std::nullopt;
-  } else if (text.size() == 3 && (byte(0) & 0xF0) == 0xE0 && continuation(1) && continuation(2)) {
-    c = (char32_t{byte(0)} & 0x0F) << 12 | (char32_t{byte(1)} & 0x3F) << 6 |
-        (char32_t{byte(2)} & 0x3F);
-    if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  } else {
-    return std::nullopt;
-  }
-  return static_cast<char16_t>(c);
+  const Utf8Character c = DecodeUtf8(text, 0);
+  if (c.length != text.size() || c.code_point > 0xFFFF) return std::nullopt;
+  return static_cast<char16_t>(c.code_point);
 }
 
 // A separator that is also a digit, a sign or a blank would make numbers
@@ -163,15 +152,6 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
   return std::nullopt;
 }
 
-// Arguments are UTF-8; a path keeps a POSIX name byte for byte.
-fs::path PathOf(const std::string& arg) {
-#ifdef _WIN32
-  return fs::path(std::u8string(arg.begin(), arg.end()));
-#else
-  return fs::path(arg);
-#endif
-}
-
 // True when both paths name one existing file, through any link or spelling.
 bool SameFile(const fs::path& a, const fs::path& b) {
   std::error_code error;
@@ -180,52 +160,6 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 
 Status WriteStandardOutput(std::string_view text) {
   return WriteOpenFileBytes(kStandardOutput, text).WithFile(std::string(kStandardOutputName));
-}
-
-// `text` as it may reach a terminal: UTF-8 characters as they are, control
-// characters (an escape, a line end) and bytes that are no UTF-8 as \xNN, as
-// the conversion shows the fields of a file. So one message is one line, and
-// a file name cannot forge another.
-std::string Printable(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown;
-  const auto escape = [&](unsigned value) {
-    shown += "\\x";
-    shown += kHex[value >> 4];
-    shown += kHex[value & 0xF];
-  };
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char lead = byte(i);
-    const std::size_t length = lead < 0x80                   ? 1
-                               : lead >= 0xC2 && lead < 0xE0 ? 2
-                               : lead >= 0xE0 && lead < 0xF0 ? 3
-                               : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                             : 0;
-    bool whole = length > 0 && i + length <= text.size();
-    for (std::size_t k = 1; whole && k < length; ++k) whole = (byte(i + k) & 0xC0) == 0x80;
-    // No overlong forms, UTF-16 halves or values past U+10FFFF.
-    if (whole && length == 3) {
-      whole = !(lead == 0xE0 && byte(i + 1) < 0xA0) && !(lead == 0xED && byte(i + 1) >= 0xA0);
-    }
-    if (whole && length == 4) {
-      whole = !(lead == 0xF0 && byte(i + 1) < 0x90) && !(lead == 0xF4 && byte(i + 1) >= 0x90);
-    }
-    if (!whole) {
-      escape(lead);
-      ++i;
-    } else if (length == 1 && (lead < 0x20 || lead == 0x7F)) {
-      escape(lead);
-      ++i;
-    } else if (length == 2 && lead == 0xC2 && byte(i + 1) < 0xA0) {  // U+0080 to U+009F
-      escape(byte(i + 1));
-      i += 2;
-    } else {
-      shown.append(text.substr(i, length));
-      i += length;
-    }
-  }
-  return shown;
 }
 
 // The name messages give the INPUT `input`.
@@ -270,13 +204,15 @@ Status ConvertOne(const std::string& input, const std::optional<std::string>& ou
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& err) {
+  // Each message is one line written at once, so that the lines of programs
+  // run side by side into one terminal or log never mix.
   const auto report = [&err](const Status& failure) {
-    err << kProgram << ": " << Printable(failure.ToString()) << '\n';
+    err << std::string(kProgram) + ": " + PrintableText(failure.ToString()) + '\n';
   };
   Options options;
   if (const std::optional<std::string> wrong = ParseArguments(args, options)) {
     report(Status::Error(*wrong));
-    err << kUsage << "Try \"md2conv-cli --help\" for more information.\n";
+    err << std::string(kUsage) + "Try \"md2conv-cli --help\" for more information.\n";
     return kExitUsage;
   }
   const auto decimal_separator = [&options] {

@@ -416,15 +416,16 @@ std::vector<Case> Failures() {
        Eq(""),
        Eq("md2conv-cli: huge.md2:32768: more than 32,767 lines\n"),
        {}},
-      // A failure of the input comes before one of the output, as if the
-      // input were read and converted whole before anything is written.
+      // An output known from the start not to be writable is said before
+      // the input is read, whatever the input holds.
       {"NotANumberWhereTheOutputCannotBeWritten",
        {{"bad.md2", WithLine(Md2(), 6, kBadLine6)}},
        {"-o", "nowhere/bad.md", "bad.md2"},
        "",
        1,
        Eq(""),
-       Eq(kBadLine6Message),
+       Eq("md2conv-cli: nowhere/bad.md: cannot create the file: the folder \"nowhere\" does not "
+          "exist\n"),
        {}},
       {"MoreThan32767LinesToStandardOutput",
        {{"huge.md2", Lines(32768)}},
@@ -1213,17 +1214,114 @@ std::vector<Case> WindowsNames() {
        Eq("md2conv-cli: track.md2: the output \"TRACK.MD2\" is this file itself; nothing was "
           "written\n"),
        {}},
+      // A device name opens the device in any folder and with any
+      // extension; only the device namespace (\\.\NAME) means the device.
       {"ToTheNulDevice",
        {{"track.md2", Md2()}},
-       {"-o", "NUL", "track.md2"},
+       {"-o", "\\\\.\\NUL", "track.md2"},
        "",
        0,
        Eq(""),
        Eq(""),
        {}},
+      {"ToTheNulDeviceByItsFileName",
+       {{"track.md2", Md2()}},
+       {"-o", "NUL", "track.md2"},
+       "",
+       1,
+       Eq(""),
+       Eq("md2conv-cli: NUL: cannot write: \"NUL\" is the name of a Windows device, whatever the "
+          "extension; give \\\\.\\NUL for the device itself\n"),
+       {}},
+      {"ToADeviceNameWithAnExtension",
+       {{"track.md2", Md2()}},
+       {"-o", "nul.md", "track.md2"},
+       "",
+       1,
+       Eq(""),
+       Eq("md2conv-cli: nul.md: cannot write: \"NUL\" is the name of a Windows device, whatever "
+          "the extension; give \\\\.\\NUL for the device itself\n"),
+       {}},
+      {"ToADeviceNameInAFolder",
+       {{"track.md2", Md2()}, Folder("out")},
+       {"-o", "out\\Aux.txt.md", "track.md2"},
+       "",
+       1,
+       Eq(""),
+       Eq("md2conv-cli: out\\Aux.txt.md: cannot write: \"AUX\" is the name of a Windows device, "
+          "whatever the extension; give \\\\.\\AUX for the device itself\n"),
+       {}},
+      {"FromADeviceName",
+       {},
+       {"aux.md2"},
+       "",
+       1,
+       Eq(""),
+       Eq("md2conv-cli: aux.md2: cannot open for reading: \"AUX\" is the name of a Windows device, "
+          "whatever the extension; give \\\\.\\AUX for the device itself\n"),
+       {}},
+      {"NamesThatOnlyLookLikeDevices",
+       {{"com10.md2", Md2()}, {"nul2.md2", Md2()}, {"console.md2", Md2()}},
+       {"com10.md2", "nul2.md2", "console.md2"},
+       "",
+       0,
+       Eq(""),
+       Eq(""),
+       {{"com10.md", Md()}, {"nul2.md", Md()}, {"console.md", Md()}}},
+      // Windows drops the dots and blanks a name ends in: "track.md2." is
+      // the file track.md2, whose output is track.md.
+      {"AnInputNameEndingInDotsAndBlanks",
+       {{"track.md2", Md2()}},
+       {"track.md2.", "track.md2 . "},
+       "",
+       0,
+       Eq(""),
+       Eq(""),
+       {{"track.md", Md()}}},
   };
 }
 INSTANTIATE_TEST_SUITE_P(Windows, Md2convCli, ::testing::ValuesIn(WindowsNames()), CaseName);
+#endif
+
+// An output known from the start not to be writable is said at once, before
+// the input is read: an input that never ends does not hold it back.
+TEST(Md2convCliOutput, ThatCannotBeWrittenIsSaidBeforeTheInputIsRead) {
+  TempFolder folder;
+  std::vector<std::string> command = CliCommand();
+  for (const char* arg : {"-", "-o", "no_such_folder/x.md"}) command.emplace_back(arg);
+  testing::ProgramWithOpenInput program(command, folder.path(), Md2());
+  const ProgramResult result = program.Wait(60);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(WithLfLineEnds(result.err),
+            "md2conv-cli: no_such_folder/x.md: cannot create the file: the folder "
+            "\"no_such_folder\" does not exist\n");
+  EXPECT_TRUE(FolderSnapshot(folder.path()).empty());
+}
+
+#ifdef _WIN32
+// Ctrl+C while the input is still being read removes the temporary file and
+// ends the program with the status of an interrupted one.
+TEST(Md2convCliOutput, CtrlCLeavesNoTemporaryFile) {
+  TempFolder folder;
+  std::vector<std::string> command = CliCommand();
+  for (const char* arg : {"-", "-o", "slow.md"}) command.emplace_back(arg);
+  testing::ProgramWithOpenInput program(command, folder.path(), FirstLines(Md2(), 20));
+  bool written = false;
+  for (int tick = 0; tick < 3000 && !written; ++tick) {
+    // Names only: the temporary file is open for none but its writer.
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      const std::string name = entry.path().filename().string();
+      written = written || (name.starts_with(".slow.md.") && name.ends_with(".tmp"));
+    }
+    if (!written) ::Sleep(10);
+  }
+  ASSERT_TRUE(written) << "no temporary file appeared";
+  program.Interrupt();
+  const ProgramResult result = program.Wait(60);
+  EXPECT_EQ(static_cast<DWORD>(result.exit_status), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+  EXPECT_TRUE(FolderSnapshot(folder.path()).empty());
+}
 #endif
 
 }  // namespace

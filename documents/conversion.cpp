@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "documents/code_page.h"
+#include "documents/file_io.h"
+#include "documents/printable_text.h"
 
 namespace md2conv {
 namespace {
@@ -116,23 +118,7 @@ constexpr double kBigFactor = 10000;
 // The field as it reads in a message. A file may hold any bytes; control
 // characters (such as an escape, which a terminal would act on, or a NUL) are
 // written as \xNN, so that the message shows them instead of sending them.
-std::string Quoted(std::u16string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string quoted = "\"";
-  std::size_t plain = 0;  // start of the characters not yet written
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c >= 0x20 && (c < 0x7F || c > 0x9F)) continue;
-    quoted += ToUtf8(text.substr(plain, i - plain));
-    quoted += "\\x";
-    quoted += kHex[c >> 4];
-    quoted += kHex[c & 0xF];
-    plain = i + 1;
-  }
-  quoted += ToUtf8(text.substr(plain));
-  quoted += '"';
-  return quoted;
-}
+std::string Quoted(std::u16string_view text) { return '"' + PrintableText(ToUtf8(text)) + '"'; }
 
 Status Missing(int md2, const RowList& rows) {
   std::string reason = "line " + std::to_string(md2 + 1) + " is needed, but the file has only ";
@@ -210,7 +196,7 @@ Status ConvertMd2ToMd(const RowList& md2, RowList& md, char16_t decimal_separato
 }
 
 std::filesystem::path MdPathFor(const std::filesystem::path& md2) {
-  std::filesystem::path md = md2;
+  std::filesystem::path md = SystemFileName(md2);
   md.replace_extension(".md");
   return md;
 }

@@ -25,7 +25,9 @@ Status ConvertMd2ToMd(const RowList& md2, RowList& md,
 
 // The file an MD file converted from the MD2 file `md2` is written to by
 // default: the same path with its last extension replaced by ".md", or with
-// ".md" added when it has none ("my.track.md2" gives "my.track.md").
+// ".md" added when it has none ("my.track.md2" gives "my.track.md"), once
+// the name is as the system names the file (SystemFileName: on Windows,
+// "track.md2." gives "track.md").
 std::filesystem::path MdPathFor(const std::filesystem::path& md2);
 
 // How many leading characters of the MD2 row at `md2_position` the

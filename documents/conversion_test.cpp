@@ -329,10 +329,21 @@ TEST(MdPathFor, ReplacesTheLastExtension) {
     const char* md2;
     const char* md;
   };
-  for (const Case& c :
-       {Case{"track.md2", "track.md"}, Case{"gp3/my.track.md2", "gp3/my.track.md"},
-        Case{"TRACK.MD2", "TRACK.md"}, Case{"track", "track.md"},
-        Case{"gp3.2000/track", "gp3.2000/track.md"}, Case{"track.md", "track.md"}}) {
+  for (const Case& c : {
+           Case{"track.md2", "track.md"},
+           Case{"gp3/my.track.md2", "gp3/my.track.md"},
+           Case{"TRACK.MD2", "TRACK.md"},
+           Case{"track", "track.md"},
+           Case{"gp3.2000/track", "gp3.2000/track.md"},
+           Case{"track.md", "track.md"},
+#ifdef _WIN32
+           // Windows drops the dots and blanks a name ends in.
+           Case{"track.md2.", "track.md"},
+           Case{"track.md2 . ", "track.md"},
+#else
+           Case{"track.md2.", "track.md2.md"},
+#endif
+       }) {
     EXPECT_EQ(MdPathFor(c.md2), std::filesystem::path(c.md)) << c.md2;
   }
 }

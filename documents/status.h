@@ -9,8 +9,9 @@ namespace md2conv {
 // The result of an operation that can fail: either OK, or a reason a person
 // can read. A failure may also name the file and the 1-based line it is about.
 // Callers that only need "did it work?" test ok(); the command line tool
-// prints ToString().
-class Status {
+// prints ToString(). A result is never dropped unseen: a caller that has no
+// use for it says so (static_cast<void>) with the reason beside it.
+class [[nodiscard]] Status {
  public:
   Status() = default;  // OK
 

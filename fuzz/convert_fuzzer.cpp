@@ -195,8 +195,10 @@ RowList DecodeRows(const std::uint8_t* data, std::size_t size, std::uint8_t flag
     }
     if (any) rows.Append(row);
   } else {
-    // Past 32,767 lines the reader keeps the rows before; those will do.
-    md2conv::ParseTextRows(std::string_view(reinterpret_cast<const char*>(data), size), rows);
+    // Past 32,767 lines the reader fails but keeps the rows before; those
+    // will do, so its result is not needed.
+    static_cast<void>(
+        md2conv::ParseTextRows(std::string_view(reinterpret_cast<const char*>(data), size), rows));
   }
   return rows;
 }

@@ -20,6 +20,12 @@ rm -f "$summary"
 status=0
 MD2CONV_BENCH_SUMMARY="$summary" ctest --test-dir build-release -L bench --verbose || status=1
 
+# The web page against the native core it is compiled from, in headless
+# Chromium (scripts/web.sh builds the page).
+MD2CONV_JOBS=$jobs scripts/web.sh
+MD2CONV_BENCH_SUMMARY="$summary" /usr/bin/python3 bench/web_bench.py build-web/md2conv.html \
+  build-release/bin/md2conv_bench_read_convert || status=1
+
 echo
 if [ -f "$summary" ]; then cat "$summary"; fi
 exit "$status"

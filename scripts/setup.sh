@@ -38,6 +38,10 @@ MD2CONV_BUILD_PACKAGES+=(desktop-file-utils shared-mime-info appstream man-db)
 # locales with localedef from these sources.
 MD2CONV_BUILD_PACKAGES+=(locales)
 
+# What scripts/test.sh checks the sources with besides building them: their
+# format against .clang-format.
+MD2CONV_CHECK_PACKAGES=(clang-format)
+
 # What `cpack -G DEB` needs besides the build (scripts/package.sh):
 # dpkg-shlibdeps finds the package's dependencies, file and readelf find the
 # binaries it looks at; gio (libglib2.0-bin) asks, as a file manager would,
@@ -53,6 +57,12 @@ MD2CONV_WINDOWS_PACKAGES+=(dpkg-dev xz-utils qt6-base-dev)
 # makensis for the installer; a virtual X display, so that Wine can show the
 # window and its dialogs in the tests.
 MD2CONV_WINDOWS_PACKAGES+=(nsis xvfb xauth)
+
+# What the web page needs (scripts/web.sh): Debian's emscripten, which brings
+# its Node modules; Chromium with its WebDriver and Debian's Selenium for the
+# page's tests; npm installs axe-core for the accessibility check.
+MD2CONV_WEB_PACKAGES=(cmake ninja-build python3 emscripten googletest nodejs chromium chromium-driver
+                      python3-selenium)
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   md2conv_install_packages "$@"

@@ -296,7 +296,9 @@ class Sequence {
     const bool load = clicked_ == form_.load_button;
     if (read_file_) {
       RowList lines;
-      md2conv::ParseTextRows(Inputs().at(*read_file_), lines);
+      // An input the reader refuses part-way still gives the lines the
+      // window must show; the refusal itself is checked by its status.
+      static_cast<void>(md2conv::ParseTextRows(Inputs().at(*read_file_), lines));
       if (!(form_.Md2Rows() == lines)) {
         return "the MD2 rows are not the lines of " + QString::fromStdString(*read_file_);
       }

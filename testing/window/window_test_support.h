@@ -39,7 +39,10 @@ inline QString Q(const std::filesystem::path& path) {
 
 inline RowList RowsOfFile(const std::filesystem::path& path) {
   RowList rows;
-  ReadTextRows(path, rows);
+  // A fixture that cannot be read is a fault of the test's set-up, not of
+  // the window: the test stops there with the reason.
+  const Status read = ReadTextRows(path, rows);
+  if (!read.ok()) qFatal("cannot read the test file: %s", read.ToString().c_str());
   return rows;
 }
 

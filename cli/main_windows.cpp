@@ -1,6 +1,9 @@
-// md2conv-cli: converts Gp3 2000 magic data files to Gp3 1.13 magic data
-// files from the command line. The work is done by RunCli; this entry only
-// hands it the arguments as UTF-8 and the stream for messages.
+// md2conv-cli's entry on Windows: converts Gp3 2000 magic data files to
+// Gp3 1.13 magic data files from the command line. The work is done by
+// RunCli; this entry hands it the arguments, which Windows gives as UTF-16,
+// as UTF-8, and writes its messages to a console as UTF-16.
+
+#include <windows.h>
 
 #include <iostream>
 #include <streambuf>
@@ -8,9 +11,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-
-#ifdef _WIN32
-#include <windows.h>
+#include "documents/utf8.h"
 
 namespace {
 
@@ -44,17 +45,7 @@ class ConsoleBuffer : public std::streambuf {
   }
   int sync() override {
     // A character whose bytes have not all come yet waits for the next write.
-    std::size_t complete = pending_.size();
-    std::size_t start = complete;
-    while (start > 0 && complete - start < 4 &&
-           (static_cast<unsigned char>(pending_[start - 1]) & 0xC0) == 0x80) {
-      --start;
-    }
-    if (start > 0) {
-      const unsigned char lead = static_cast<unsigned char>(pending_[start - 1]);
-      const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-      if (complete - (start - 1) < length) complete = start - 1;
-    }
+    const std::size_t complete = pending_.size() - md2conv::Utf8IncompleteTail(pending_);
     if (complete == 0) return 0;
     const int size =
         ::MultiByteToWideChar(CP_UTF8, 0, pending_.data(), static_cast<int>(complete), nullptr, 0);
@@ -94,15 +85,3 @@ int wmain(int argc, wchar_t** argv) {
   err.setf(std::ios::unitbuf);
   return md2conv::cli::RunCli(args, err);
 }
-
-#else
-
-int main(int argc, char** argv) {
-  // Nothing here writes through C's streams, so the C++ ones need not keep
-  // in step with them.
-  std::ios::sync_with_stdio(false);
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  return md2conv::cli::RunCli(args, std::cerr);
-}
-
-#endif

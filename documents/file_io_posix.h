@@ -1,0 +1,63 @@
+#ifndef MD2CONV_DOCUMENTS_FILE_IO_POSIX_H_
+#define MD2CONV_DOCUMENTS_FILE_IO_POSIX_H_
+
+// What the POSIX files of file_io.h share among themselves (reading in
+// file_read_posix.cpp, the safe replace in file_replace_posix.cpp and the
+// files it uses). Not part of the core's interface.
+
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+
+#include "documents/file_io.h"
+#include "documents/status.h"
+
+namespace md2conv::posix {
+
+// "WHAT: the system's reason for `error`".
+Status SystemError(const std::string& what, int error);
+
+// Closes a descriptor when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Gives the descriptor up, to be closed by the caller.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  // Closes now and reports the system's error, if any.
+  int Close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// Writes all of `bytes`. A descriptor the caller set not to block (a pipe or
+// terminal shared with other programs) is waited on while it is full, so the
+// bytes still all go out. Gives the system's error, if any.
+int WriteAll(int fd, std::string_view bytes);
+
+// Writes every piece `source` gives. Gives the system's error, if any.
+int WriteChunks(int fd, ByteSource& source);
+
+// Reads the first `size` bytes of the file open as `fd` into `bytes`, from
+// its start whatever its position. Gives the system's error, if any (EIO
+// for a file that has fewer bytes).
+int ReadFromStart(int fd, std::size_t size, std::string& bytes);
+
+}  // namespace md2conv::posix
+
+#endif  // MD2CONV_DOCUMENTS_FILE_IO_POSIX_H_

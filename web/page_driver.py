@@ -1,0 +1,169 @@
+"""Drives the page in headless Chromium for its tests and its benchmark."""
+
+import base64
+import json
+import os
+import shutil
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+CHROMIUM = os.environ.get("MD2CONV_CHROMIUM", "/usr/bin/chromium")
+CHROMEDRIVER = os.environ.get("MD2CONV_CHROMEDRIVER", "/usr/bin/chromedriver")
+
+
+def Read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class Browser:
+    """One headless Chromium with its own download folder and a folder for
+    the files it is given."""
+
+    def __init__(self, page, language="en-US"):
+        self.page_url = "file://" + os.path.abspath(page)
+        self.downloads = tempfile.mkdtemp(prefix="md2conv-downloads-")
+        self.files = tempfile.mkdtemp(prefix="md2conv-files-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        for argument in ("--headless=new", "--window-size=1100,1000", "--lang=" + language,
+                         "--disable-gpu", "--no-first-run", "--no-default-browser-check",
+                         "--disable-extensions", "--disable-background-networking",
+                         "--disable-component-update", "--disable-sync",
+                         "--disable-default-apps"):
+            options.add_argument(argument)
+        # Chromium's sandbox cannot start as root (CI runs as root).
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        options.add_experimental_option("prefs", {
+            "intl.accept_languages": language,
+            "download.default_directory": self.downloads,
+            "download.prompt_for_download": False,
+            "profile.default_content_setting_values.automatic_downloads": 1,
+        })
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+        self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": self.downloads})
+
+    def Quit(self):
+        self.driver.quit()
+        shutil.rmtree(self.downloads, ignore_errors=True)
+        shutil.rmtree(self.files, ignore_errors=True)
+
+    def Open(self, url=None):
+        """A fresh page, from disk or from `url`: a new session, nothing
+        downloaded yet."""
+        for name in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, name))
+        self.driver.get(url or self.page_url)
+        WebDriverWait(self.driver, 20).until(
+            lambda d: d.execute_script("return document.documentElement.dataset.ready") == "true")
+        # The file chooser that Load opens is answered by the test, as the
+        # user would answer it; no dialog of the system appears.
+        self.driver.execute_cdp_cmd("Page.setInterceptFileChooserDialog", {"enabled": True})
+
+    def File(self, name, data):
+        path = os.path.join(self.files, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def Element(self, id):
+        return self.driver.find_element(By.ID, id)
+
+    def Click(self, id):
+        self.Element(id).click()
+
+    def Choose(self, name, data):
+        """Chooses a file in the file input, as the file chooser would."""
+        self.Element("load-file").send_keys(self.File(name, data))
+
+    def Drop(self, name, data):
+        """Drops a file on the page, as a file manager would."""
+        self.driver.execute_script("""
+            const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([bytes], arguments[1]));
+            const target = document.getElementById('window');
+            for (const type of ['dragenter', 'dragover', 'drop']) {
+              target.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
+                                                        cancelable: true}));
+            }""", base64.b64encode(data).decode("ascii"), name)
+
+    def Download(self, name, timeout=20):
+        """The bytes of the download `name`, once it is complete."""
+        path = os.path.join(self.downloads, name)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            names = os.listdir(self.downloads)
+            if name in names and not any(n.endswith(".crdownload") for n in names):
+                return Read(path)
+            time.sleep(0.05)
+        raise AssertionError(f"no download {name}; the folder holds {os.listdir(self.downloads)}")
+
+    def Downloaded(self):
+        return sorted(os.listdir(self.downloads))
+
+    def WaitFor(self, script, timeout=20):
+        WebDriverWait(self.driver, timeout).until(lambda d: d.execute_script("return " + script))
+
+    def State(self):
+        """What the page shows, control by control, as the tests check it."""
+        return self.driver.execute_script("""
+            const state = {};
+            for (const id of ['load', 'convert', 'save', 'expand', 'reduce', 'edit', 'value',
+                              'description', 'md2-row-number', 'md-row-number', 'show-md',
+                              'show-md2', 'show-both', 'list-md2', 'list-md', 'status-loaded',
+                              'status-done', 'status-saved']) {
+              const element = document.getElementById(id);
+              const box = element.closest('.control');
+              state[id] = {
+                shown: !box.hidden && box.getClientRects().length > 0,
+                enabled: !element.disabled,
+                value: element.value,
+                text: element.textContent,
+                checked: element.checked,
+              };
+            }
+            state.message = document.getElementById('message').textContent;
+            state.focus = document.activeElement ? document.activeElement.id : '';
+            return state;""")
+
+    def Shown(self):
+        state = self.State()
+        return sorted(id for id, control in state.items()
+                      if isinstance(control, dict) and control["shown"])
+
+    def Statuses(self):
+        state = self.State()
+        return [id for id in ("status-loaded", "status-done", "status-saved") if state[id]["shown"]]
+
+    def ClickRow(self, list_id, position):
+        """Scrolls `position` into view and clicks it."""
+        self.driver.execute_script("""
+            const list = document.getElementById(arguments[0]);
+            const row = parseFloat(getComputedStyle(list).getPropertyValue('--list-row-height'));
+            list.scrollTop = Math.max(0, arguments[1] * row - list.clientHeight / 2);
+            list.dispatchEvent(new Event('scroll'));""", list_id, position)
+        self.driver.find_element(
+            By.CSS_SELECTOR, f'#{list_id} [data-position="{position}"]').click()
+
+    def ConsoleErrors(self):
+        return [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+
+    def Requests(self):
+        """Every request the page made since the last call, by URL."""
+        urls = []
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Network.requestWillBeSent":
+                urls.append(message["params"]["request"]["url"])
+            elif message["method"].startswith("Network.webSocket"):
+                urls.append(message["params"].get("url", "websocket"))
+        return urls
