@@ -726,6 +726,20 @@ TEST(SessionFiles, SaveRefusesTheLoadedFile) {
   }
 }
 
+// Saving over a file with a second name (a hard link) writes it where it is,
+// so the other name holds the saved rows too.
+TEST(SessionFiles, SaveKeepsHardLinks) {
+  TempFolder folder;
+  PutFile(folder / "track.md", "an older conversion\r\n");
+  fs::create_hard_link(folder / "track.md", folder / "linked.md");
+  ConverterSession session(u'.');
+  session.OpenBytes(FileBytes(Fixture("track.md2")), folder / "track.md2");
+  session.SaveFile(folder / "track.md");
+  ASSERT_TRUE(session.View().failure.empty()) << session.View().failure;
+  EXPECT_EQ(FileBytes(folder / "track.md"), FileBytes(Fixture("track.md")));
+  EXPECT_EQ(FileBytes(folder / "linked.md"), FileBytes(Fixture("track.md")));
+}
+
 // Every failure of Load, Convert, Save and Edit gives the user its reason,
 // the same as md2conv-cli prints, and leaves the rows as they were.
 TEST(SessionFiles, FailuresSayWhy) {
