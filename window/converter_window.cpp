@@ -212,11 +212,15 @@ void ConverterWindow::FitToScreen() {
   const QMargins frame = FrameMargins();
   const int extra_width = std::max(0, (frame.left() + frame.right()) * kTwipsPerPixel - 95);
   const int extra_height = std::max(0, (frame.top() + frame.bottom()) * kTwipsPerPixel - 360);
-  const auto twips = [](int pixels, int less) {
-    return static_cast<int>(std::clamp<qint64>(qint64{pixels} * kTwipsPerPixel - less, 1,
-                                               std::numeric_limits<int>::max()));
+  // Reckoned in 64 bits: an absurd scale factor makes a screen that spans
+  // all of int.
+  const auto twips = [](int first, int last, int less) {
+    const qint64 pixels = qint64{last} - first + 1;
+    return static_cast<int>(
+        std::clamp<qint64>(pixels * kTwipsPerPixel - less, 1, std::numeric_limits<int>::max()));
   };
-  session_.FitScreen(twips(area.width(), extra_width), twips(area.height(), extra_height));
+  session_.FitScreen(twips(area.left(), area.right(), extra_width),
+                     twips(area.top(), area.bottom(), extra_height));
 }
 
 void ConverterWindow::CreateControls() {
