@@ -1298,7 +1298,10 @@ TEST(Md2convCliOutput, KeepsTheHardLinksOfTheOutput) {
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(FileBytes(folder / "track.md"), FileBytes(testing::Fixture("track.md")));
   EXPECT_EQ(FileBytes(folder / "linked.md"), FileBytes(testing::Fixture("track.md")));
+#ifndef _WIN32
+  // (The C++ runtime of MinGW counts one link for every file.)
   EXPECT_EQ(std::filesystem::hard_link_count(folder / "track.md"), 2u);
+#endif
 }
 
 TEST(Md2convCliOutput, ThatCannotBeWrittenIsSaidBeforeTheInputIsRead) {

@@ -96,7 +96,10 @@ TEST(FileIo, ReplacingKeepsHardLinks) {
   ASSERT_TRUE(status.ok()) << status.ToString();
   EXPECT_EQ(FileBytes(target), "new\r\n");
   EXPECT_EQ(FileBytes(other_name), "new\r\n");
+#ifndef _WIN32
+  // (The C++ runtime of MinGW counts one link for every file.)
   EXPECT_EQ(fs::hard_link_count(target), 2u);
+#endif
   EXPECT_EQ(folder.Entries(), (Strings{"other name.md", "track.md"}));
   // With one name again, the file is replaced by a new one as before.
   fs::remove(other_name);

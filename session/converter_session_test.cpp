@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -224,6 +225,7 @@ class Runner {
       for (std::size_t at; (at = message.find(folder)) != std::string::npos;) {
         message.replace(at, folder.size(), "DIR");
       }
+      std::replace(message.begin(), message.end(), '\\', '/');  // Windows' separators
       return message;
     }
     if (field == "question") return view.question ? "save-changes" : "none";
@@ -704,8 +706,12 @@ TEST(SessionFiles, SaveRefusesTheLoadedFile) {
   const std::string md2 = FileBytes(Fixture("track.md2"));
   PutFile(folder / "track.md2", md2);
   fs::create_hard_link(folder / "track.md2", folder / "linked.md");
+  std::vector<std::string> names = {"track.md2", "linked.md", "./track.md2"};
+#ifndef _WIN32
   fs::create_symlink(folder / "track.md2", folder / "pointing.md");
-  for (const char* name : {"track.md2", "linked.md", "pointing.md", "./track.md2"}) {
+  names.push_back("pointing.md");
+#endif
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     ConverterSession session(u'.');
     session.OpenFile(folder / "track.md2");
@@ -744,11 +750,11 @@ TEST(SessionFiles, SaveKeepsHardLinks) {
 // the same as md2conv-cli prints, and leaves the rows as they were.
 TEST(SessionFiles, FailuresSayWhy) {
   const Files files;
-  const std::string dir = PathText(files.path());
   ConverterSession session(u'.');
   session.Expand();
   session.OpenFile(files / "missing.md2");
-  EXPECT_EQ(session.View().message.rfind(dir + "/missing.md2: ", 0), 0u) << session.View().message;
+  EXPECT_EQ(session.View().message.rfind(PathText(files / "missing.md2") + ": ", 0), 0u)
+      << session.View().message;
   session.OpenFile(files / "stops.md2");
   EXPECT_TRUE(session.View().message.empty());
   session.Convert();

@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include "documents/code_page.h"
+#include "documents/file_io.h"
 #include "documents/number_text.h"
 #include "testing/test_support.h"
 #include "testing/window/converter_window_test_access.h"
@@ -58,6 +59,13 @@ QStringList StatusShown(const ConverterWindow& form) {
     if (!label->isHidden()) shown << label->objectName();
   }
   return shown;
+}
+
+// A message or a path with "/" for every separator: Qt gives paths with "/"
+// also on Windows.
+QString Slashed(const QString& text) { return QString(text).replace(u'\\', u'/'); }
+QString Slashed(const std::filesystem::path& path) {
+  return Slashed(QString::fromStdString(md2conv::PathText(path)));
 }
 
 QStringList StepsEnabled(const ConverterWindow& form) {
@@ -757,8 +765,8 @@ void ConverterWindowCommandsTest::FailuresSayWhy() {
   // As `md2conv FILE` or a drop: a file that cannot be read.
   form.OpenFile(Q(folder / "missing.md2"));
   QCOMPARE(window.dialogs.messages().size(), size_t{1});
-  QVERIFY(window.dialogs.messages()[0].startsWith(
-      QString::fromStdString(md2conv::PathText(folder / "missing.md2")) + ": cannot"));
+  QVERIFY(Slashed(window.dialogs.messages()[0])
+              .startsWith(Slashed(folder / "missing.md2") + ": cannot"));
   // A conversion that stops, in the reduced view: no save dialog.
   form.OpenFile(Q(folder / "spoilt.md2"));
   QCOMPARE(window.dialogs.messages().size(), size_t{2});
@@ -769,8 +777,8 @@ void ConverterWindowCommandsTest::FailuresSayWhy() {
   window.dialogs.QueueSave(Q(folder / "no" / "such" / "folder.md"));
   window.Load(Fixture("track.md2"));
   QCOMPARE(window.dialogs.messages().size(), size_t{3});
-  QVERIFY(window.dialogs.messages()[2].startsWith(
-      QString::fromStdString(md2conv::PathText(folder / "no" / "such" / "folder.md")) + ": "));
+  QVERIFY(Slashed(window.dialogs.messages()[2])
+              .startsWith(Slashed(folder / "no" / "such" / "folder.md") + ": "));
   QCOMPARE(StatusShown(form), QStringList{});
   QVERIFY(form.save_button->isEnabled());
   window.dialogs.QueueSave(Q(folder / "there.md"));
@@ -787,9 +795,10 @@ void ConverterWindowCommandsTest::SaveRefusesTheLoadedFile() {
   window.dialogs.QueueSave(Q(folder / "track.md2"));
   window.Load(folder / "track.md2");
   QCOMPARE(FileBytes(folder / "track.md2"), FileBytes(Fixture("track.md2")));
-  QCOMPARE(window.dialogs.messages(),
-           std::vector<QString>{QString::fromStdString(md2conv::PathText(folder / "track.md2")) +
-                                ": is the MD2 file that was loaded; nothing was written"});
+  QCOMPARE(window.dialogs.messages().size(), size_t{1});
+  QCOMPARE(
+      Slashed(window.dialogs.messages()[0]),
+      Slashed(folder / "track.md2") + ": is the MD2 file that was loaded; nothing was written");
   QCOMPARE(StatusShown(window.form), QStringList{});
   QVERIFY(window.form.save_button->isEnabled());
 }

@@ -217,17 +217,33 @@ void WindowsPlatformTest::OneClickConversion() {
 
   QStringList open_filters;
   QStringList save_filters;
-  DialogAnswers answers({[&](const Dialog& open) {
-                           open_filters = open.filters;
-                           open.Choose(md2);
-                         },
-                         [&](const Dialog& save) {
-                           save_filters = save.filters;
-                           save.Choose(Full(target));
-                         }});
-  form.load_button->click();  // the reduced view: open, convert, save
-
-  QCOMPARE(answers.seen, (QStringList{"Open", "Save"}));  // and no question
+  std::vector<std::function<void(const Dialog&)>> steps = {[&](const Dialog& open) {
+                                                             open_filters = open.filters;
+                                                             open.Choose(md2);
+                                                           },
+                                                           [&](const Dialog& save) {
+                                                             save_filters = save.filters;
+                                                             save.Choose(Full(target));
+                                                           }};
+  if (exists) {
+    // The system's question before it replaces the file: No goes back to
+    // the dialog, with the file as it was; Yes replaces it.
+    std::string before_yes;
+    steps.push_back([](const Dialog& question) { question.Press(IDNO); });
+    steps.push_back([&](const Dialog& save) {
+      before_yes = FileBytes(target);
+      save.Choose(Full(target));
+    });
+    steps.push_back([](const Dialog& question) { question.Press(IDYES); });
+    DialogAnswers answers(std::move(steps));
+    form.load_button->click();  // the reduced view: open, convert, save
+    QCOMPARE(answers.seen, (QStringList{"Open", "Save", "", "Save", ""}));
+    QCOMPARE(before_yes, std::string("old\r\n"));
+  } else {
+    DialogAnswers answers(std::move(steps));
+    form.load_button->click();
+    QCOMPARE(answers.seen, (QStringList{"Open", "Save"}));  // and no question
+  }
   QCOMPARE(open_filters, QStringList{"Gp3 2k Magicdata(*.md2)"});
   QCOMPARE(save_filters, QStringList{"Gp3 1.13 Magicdata(*.md)"});
   QCOMPARE(form.open_dialog->FileName, md2);
