@@ -1,5 +1,8 @@
 #include "app/command_line.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
@@ -43,6 +46,39 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QStringList files = parser.positionalArguments();
   if (files.size() > 1) return UsageError(QStringLiteral("one FILE at most"));
   return {CommandLine::Action::kOpenWindow, files.value(0), QString()};
+}
+
+int ToolkitArgumentCount(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return i;
+  }
+  return argc;
+}
+
+std::optional<CommandLine> AnswerWithoutDisplay(const QStringList& arguments) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (argument == u"--") break;
+    if (argument == u"-h" || argument == u"--help" || argument == u"-v" ||
+        argument == u"--version") {
+      // The toolkit's own options do not matter for these: only they are
+      // read.
+      return ParseCommandLine(QStringList{arguments.front(), argument});
+    }
+  }
+  return std::nullopt;
+}
+
+int PrintText(std::FILE* stream, const QString& text) {
+  const QByteArray bytes = text.toLocal8Bit();
+  errno = 0;
+  const bool written = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()),
+                                   stream) == static_cast<std::size_t>(bytes.size());
+  if (std::fflush(stream) == 0 && written && !std::ferror(stream)) return 0;
+  const int error = errno;
+  std::fprintf(stderr, "md2conv: cannot write the text: %s\n",
+               error != 0 ? std::strerror(error) : "write error");
+  return 1;
 }
 
 }  // namespace md2conv

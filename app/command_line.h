@@ -1,6 +1,9 @@
 #ifndef MD2CONV_APP_COMMAND_LINE_H_
 #define MD2CONV_APP_COMMAND_LINE_H_
 
+#include <cstdio>
+#include <optional>
+
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +28,21 @@ inline constexpr int kUsageExit = 2;
 // and -v/--version; "--" ends the options. Anything else is wrong usage,
 // with a message that names it and points to --help.
 CommandLine ParseCommandLine(const QStringList& arguments);
+
+// How many of the `argc` arguments in `argv` (the program's name first) the
+// toolkit is given to read its own options from (-platform, -reverse, ...):
+// those before the first "--". Every argument after it is a file name.
+int ToolkitArgumentCount(int argc, const char* const* argv);
+
+// The answer to -h/--help or -v/--version among the arguments before "--"
+// (the program's name first), which needs no display, so that it comes
+// before the toolkit starts; nothing for any other command line.
+std::optional<CommandLine> AnswerWithoutDisplay(const QStringList& arguments);
+
+// Writes `text` to `stream` and flushes it. A failure (a full disk, a closed
+// pipe) is reported on standard error, naming the reason, and gives 1;
+// success gives 0. The exit status of printing the help or the version.
+int PrintText(std::FILE* stream, const QString& text);
 
 }  // namespace md2conv
 

@@ -10,8 +10,10 @@ namespace md2conv {
 // error where the program has them (a terminal, a pipe, a file). A window
 // program that Windows starts from Explorer, a shortcut or cmd has neither,
 // so there the text shows in a message box (command_line_output_windows.cpp),
-// which returns once the user has closed it.
-void ShowCommandLineText(const QString& text, bool usage_error);
+// which returns once the user has closed it. Gives 0 once the text is shown,
+// or 1 when it could not be written (the reason then goes to standard error,
+// as PrintText of app/command_line.h says).
+int ShowCommandLineText(const QString& text, bool usage_error);
 
 }  // namespace md2conv
 

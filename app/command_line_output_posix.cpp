@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
+#include "app/command_line.h"
 #include "app/command_line_output.h"
 
 namespace md2conv {
 
-void ShowCommandLineText(const QString& text, bool usage_error) {
-  std::fputs(qPrintable(text), usage_error ? stderr : stdout);
+int ShowCommandLineText(const QString& text, bool usage_error) {
+  return PrintText(usage_error ? stderr : stdout, text);
 }
 
 }  // namespace md2conv

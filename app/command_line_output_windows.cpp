@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "app/command_line.h"
 #include "app/command_line_output.h"
 
 namespace md2conv {
@@ -19,14 +20,14 @@ bool HasStream(DWORD which) {
 
 }  // namespace
 
-void ShowCommandLineText(const QString& text, bool usage_error) {
+int ShowCommandLineText(const QString& text, bool usage_error) {
   if (HasStream(usage_error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE)) {
-    std::fputs(qPrintable(text), usage_error ? stderr : stdout);
-    return;
+    return PrintText(usage_error ? stderr : stdout, text);
   }
   const QString shown = text.trimmed();
   ::MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(shown.utf16()), L"md2conv",
                 MB_OK | (usage_error ? MB_ICONERROR : MB_ICONINFORMATION));
+  return 0;
 }
 
 }  // namespace md2conv

@@ -1,9 +1,14 @@
 // The window program's command line: what each form of it asks for.
 
+#include <string>
+#include <vector>
+
 #include <QtTest>
 
 #include "app/command_line.h"
 #include "md2conv_version.h"
+#include "testing/run_program.h"
+#include "testing/test_support.h"
 
 using md2conv::CommandLine;
 using md2conv::ParseCommandLine;
@@ -16,7 +21,75 @@ class CommandLineTest : public QObject {
  private slots:
   void Parses_data();
   void Parses();
+  void OnlyArgumentsBeforeDashDashGoToTheToolkit();
+  void HelpAndVersionNeedNoDisplay();
+#ifdef MD2CONV_WINDOW_PROGRAM
+  void HelpAndVersionAsRun();
+#endif
 };
+
+void CommandLineTest::OnlyArgumentsBeforeDashDashGoToTheToolkit() {
+  struct Case {
+    std::vector<const char*> argv;
+    int toolkit;
+  };
+  const Case cases[] = {
+      {{"md2conv"}, 1},
+      {{"md2conv", "track.md2"}, 2},
+      {{"md2conv", "--", "-reverse"}, 1},
+      {{"md2conv", "-platform", "offscreen", "--", "-reverse"}, 3},
+      {{"md2conv", "-reverse", "--", "--"}, 2},
+  };
+  for (const Case& c : cases) {
+    QCOMPARE(md2conv::ToolkitArgumentCount(static_cast<int>(c.argv.size()), c.argv.data()),
+             c.toolkit);
+  }
+  // What follows "--" is then the file, whatever it looks like.
+  const CommandLine parsed = ParseCommandLine({"md2conv", "--", "-reverse"});
+  QCOMPARE(parsed.action, CommandLine::Action::kOpenWindow);
+  QCOMPARE(parsed.file, QString("-reverse"));
+}
+
+void CommandLineTest::HelpAndVersionNeedNoDisplay() {
+  const auto answer = [](const QStringList& arguments) {
+    return md2conv::AnswerWithoutDisplay(QStringList{"md2conv"} + arguments);
+  };
+  QCOMPARE(answer({"--help"})->text.section(u'\n', 0, 0), QString("Usage: md2conv [FILE]"));
+  QCOMPARE(answer({"-platform", "offscreen", "-v"})->text,
+           QString("md2conv " MD2CONV_VERSION "\n"));
+  QCOMPARE(answer({"track.md2", "-h"})->action, CommandLine::Action::kPrint);
+  QVERIFY(!answer({}));
+  QVERIFY(!answer({"track.md2"}));
+  QVERIFY(!answer({"--", "--help"}));  // a file named --help
+  QVERIFY(!answer({"--help=yes"}));    // wrong usage, for the parser to say
+}
+
+#ifdef MD2CONV_WINDOW_PROGRAM
+// The built program, where there is no display at all: --help and
+// --version answer and end with 0, and a failure to write them ends with 1
+// and says why.
+void CommandLineTest::HelpAndVersionAsRun() {
+  qunsetenv("DISPLAY");
+  qunsetenv("WAYLAND_DISPLAY");
+  qunsetenv("QT_QPA_PLATFORM");
+  const md2conv::testing::TempFolder folder;
+  const std::string program = MD2CONV_WINDOW_PROGRAM;
+  md2conv::testing::ProgramResult run =
+      md2conv::testing::RunProgram({program, "--help"}, folder.path(), "");
+  QCOMPARE(run.exit_status, 0);
+  QVERIFY(run.out.rfind("Usage: md2conv [FILE]\n", 0) == 0);
+  run = md2conv::testing::RunProgram({program, "--version"}, folder.path(), "");
+  QCOMPARE(run.exit_status, 0);
+  QCOMPARE(run.out, std::string("md2conv " MD2CONV_VERSION "\n"));
+  for (const char* option : {"--help", "--version"}) {
+    run = md2conv::testing::RunProgram(
+        {"sh", "-c", "exec \"$0\" " + std::string(option) + " > /dev/full", program}, folder.path(),
+        "");
+    QCOMPARE(run.exit_status, 1);
+    QVERIFY2(run.err.find("md2conv: cannot write the text: ") == 0, run.err.c_str());
+  }
+}
+#endif
 
 void CommandLineTest::Parses_data() {
   QTest::addColumn<QStringList>("arguments");  // after the program's name

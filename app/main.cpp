@@ -2,6 +2,9 @@
 // is up, as if it had been chosen in the open dialog; that is how a file
 // manager opens an .md2 file with it.
 
+#include <cstdio>
+#include <vector>
+
 #include <QApplication>
 #include <QTimer>
 
@@ -11,15 +14,33 @@
 #include "window/converter_window.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  QStringList given;
+  for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+  // --help and --version need no display: answered before the toolkit
+  // starts, which ends the program where there is none.
+  if (const std::optional<md2conv::CommandLine> answer = md2conv::AnswerWithoutDisplay(given)) {
+    return md2conv::ShowCommandLineText(answer->text, /*usage_error=*/false);
+  }
+
+  // The toolkit reads its options only before "--"; after it every argument
+  // is a file name, even one that looks like a toolkit option (-reverse).
+  int toolkit_argc = md2conv::ToolkitArgumentCount(argc, argv);
+  std::vector<char*> toolkit_argv(argv, argv + toolkit_argc);
+  toolkit_argv.push_back(nullptr);
+  QApplication app(toolkit_argc, toolkit_argv.data());
   QApplication::setApplicationName(QStringLiteral("md2conv"));
   QApplication::setApplicationVersion(QStringLiteral(MD2CONV_VERSION));
 
-  const md2conv::CommandLine command_line = md2conv::ParseCommandLine(QApplication::arguments());
+  QStringList arguments = QApplication::arguments();
+  // Where the toolkit takes its arguments from the system (Windows), those
+  // after "--" may be there already.
+  if (toolkit_argc < argc && !arguments.contains(QStringLiteral("--"))) {
+    arguments += given.mid(toolkit_argc);
+  }
+  const md2conv::CommandLine command_line = md2conv::ParseCommandLine(arguments);
   switch (command_line.action) {
     case md2conv::CommandLine::Action::kPrint:
-      md2conv::ShowCommandLineText(command_line.text, /*usage_error=*/false);
-      return 0;
+      return md2conv::ShowCommandLineText(command_line.text, /*usage_error=*/false);
     case md2conv::CommandLine::Action::kUsageError:
       md2conv::ShowCommandLineText(command_line.text, /*usage_error=*/true);
       return md2conv::kUsageExit;

@@ -1395,6 +1395,25 @@ INSTANTIATE_TEST_SUITE_P(Windows, Md2convCli, ::testing::ValuesIn(WindowsNames()
 
 // An output known from the start not to be writable is said at once, before
 // the input is read: an input that never ends does not hold it back.
+// An output with a second name (a hard link) is written where it is: both
+// names then hold the conversion.
+TEST(Md2convCliOutput, KeepsTheHardLinksOfTheOutput) {
+  TempFolder folder;
+  PutFile(folder / "track.md2", Md2());
+  PutFile(folder / "track.md", "an older conversion\r\n");
+  std::filesystem::create_hard_link(folder / "track.md", folder / "linked.md");
+  std::vector<std::string> command = CliCommand();
+  command.emplace_back("track.md2");
+  const ProgramResult result = testing::RunProgram(command, folder.path(), "");
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(FileBytes(folder / "track.md"), FileBytes(testing::Fixture("track.md")));
+  EXPECT_EQ(FileBytes(folder / "linked.md"), FileBytes(testing::Fixture("track.md")));
+#ifndef _WIN32
+  // (The C++ runtime of MinGW counts one link for every file.)
+  EXPECT_EQ(std::filesystem::hard_link_count(folder / "track.md"), 2u);
+#endif
+}
+
 TEST(Md2convCliOutput, ThatCannotBeWrittenIsSaidBeforeTheInputIsRead) {
   TempFolder folder;
   std::vector<std::string> command = CliCommand();

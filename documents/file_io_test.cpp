@@ -84,6 +84,30 @@ TEST(FileIo, ReplacesAnExistingFile) {
   EXPECT_EQ(folder.Entries(), (Strings{"track.md"}));
 }
 
+// A file with a second name (a hard link) is written where it is, so that
+// both names see the new bytes; neither name gains a file of its own.
+TEST(FileIo, ReplacingKeepsHardLinks) {
+  TempFolder folder;
+  const fs::path target = folder / "track.md";
+  const fs::path other_name = folder / "other name.md";
+  PutFile(target, "the old content\r\n");
+  fs::create_hard_link(target, other_name);
+  const Status status = ReplaceFileBytes(target, "new\r\n");
+  ASSERT_TRUE(status.ok()) << status.ToString();
+  EXPECT_EQ(FileBytes(target), "new\r\n");
+  EXPECT_EQ(FileBytes(other_name), "new\r\n");
+#ifndef _WIN32
+  // (The C++ runtime of MinGW counts one link for every file.)
+  EXPECT_EQ(fs::hard_link_count(target), 2u);
+#endif
+  EXPECT_EQ(folder.Entries(), (Strings{"other name.md", "track.md"}));
+  // With one name again, the file is replaced by a new one as before.
+  fs::remove(other_name);
+  ASSERT_TRUE(ReplaceFileBytes(target, "newer\r\n").ok());
+  EXPECT_EQ(FileBytes(target), "newer\r\n");
+  EXPECT_EQ(folder.Entries(), (Strings{"track.md"}));
+}
+
 TEST(FileIo, NamesWithLettersBeyondAscii) {
   TempFolder folder;
   const fs::path target = folder.path() / u8"Strecke-M\u00FCller.md";

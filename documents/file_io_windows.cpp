@@ -345,6 +345,16 @@ Status OverwriteInPlace(HANDLE handle, std::string_view bytes) {
                        "; the file may now be incomplete");
 }
 
+// How many names (hard links) the file at `path` has; 0 when that cannot be
+// told.
+DWORD LinkCount(const fs::path& path) {
+  FileHandle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!file.valid() || !::GetFileInformationByHandle(file.get(), &information)) return 0;
+  return information.nNumberOfLinks;
+}
+
 }  // namespace
 
 FileReader::~FileReader() {
@@ -443,6 +453,10 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   const fs::path& path = examined.path;
   const fs::path& folder = examined.folder;
   const bool exists = examined.target == Target::kRegularFile;
+  // A file with more than one name (hard links) is written where it is, so
+  // that every name sees the new bytes: a new file put in its place would
+  // take only this name and leave the old bytes under the others.
+  if (exists && LinkCount(path) > 1) return OverwriteFileInPlace(path, source);
 
   std::random_device seed;
   std::mt19937_64 random(seed());

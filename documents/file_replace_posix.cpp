@@ -212,6 +212,10 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   FileDescriptor target(exists ? OpenToOverwrite(path, readable) : -1);
   if (exists && target.get() < 0) return SystemError("cannot open for writing", errno);
   if (exists && ::fstat(target.get(), &existing) != 0) return SystemError("cannot write", errno);
+  // A file with more than one name (hard links) is written where it is, so
+  // that every name sees the new bytes: a new file renamed over it would
+  // take only this name and leave the old bytes under the others.
+  if (exists && existing.st_nlink > 1) return GatherAndOverwrite(target.get(), readable, source);
 
   // A named temporary file goes again on every way out but success, also
   // when `source` throws, and when a signal ends the process: it is watched

@@ -1,17 +1,18 @@
 #include "documents/md_row.h"
 
-#include <array>
+#include <string>
+
+#include "documents/code_page.h"
 
 namespace md2conv {
 namespace {
 
-constexpr std::size_t kValueColumns = 5;
+constexpr std::size_t kValueColumns = kMaxValueLength;
 constexpr std::size_t kDescriptionStart = 11;  // 0-based: column 12
 
-// Separators by value length 1 to 5.
-constexpr std::array<std::u16string_view, 5> kSeparators = {
-    u"         ; ", u"        ; ", u"       ; ", u"      ; ", u"     ; ",
-};
+// The separator of a value of one character: nine blanks, ";" and a blank.
+// A longer value takes fewer of its blanks.
+constexpr std::u16string_view kLongestSeparator = u"         ; ";
 
 std::u16string Trimmed(std::u16string_view text) {
   while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
@@ -27,7 +28,10 @@ bool IsExcludedPosition(int position) {
   return position == 0 || position == 1 || position > kLastEditablePosition;
 }
 
-std::u16string MdRowValue(std::u16string_view row) { return Trimmed(row.substr(0, kValueColumns)); }
+std::u16string MdRowValue(std::u16string_view row) {
+  const std::u16string_view columns = row.substr(0, kValueColumns);
+  return Trimmed(columns.substr(0, columns.find(u';')));
+}
 
 std::optional<std::u16string> MdRowDescription(std::u16string_view row) {
   if (row.size() < kDescriptionStart) return std::nullopt;
@@ -35,13 +39,26 @@ std::optional<std::u16string> MdRowDescription(std::u16string_view row) {
 }
 
 std::optional<std::u16string_view> MdRowSeparator(int length) {
-  if (length < 1 || length > static_cast<int>(kSeparators.size())) return std::nullopt;
-  return kSeparators[static_cast<std::size_t>(length - 1)];
+  if (length < 1 || length > kMaxValueLength) return std::nullopt;
+  return kLongestSeparator.substr(static_cast<std::size_t>(length - 1));
+}
+
+std::string MdRowRefusal(std::u16string_view value, std::u16string_view description) {
+  if (value.empty()) return "the value is empty";
+  if (value.size() > kValueColumns) {
+    return "the value \"" + ToUtf8(value) + "\" is longer than " + std::to_string(kMaxValueLength) +
+           " characters";
+  }
+  if (value.find(u';') != std::u16string_view::npos) {
+    return "the value \"" + ToUtf8(value) + "\" holds a \";\", which ends a value";
+  }
+  if (description.empty()) return "the row has no description to keep";
+  return {};
 }
 
 std::optional<std::u16string> BuildMdRow(std::u16string_view value,
                                          std::u16string_view description) {
-  if (description.empty() || value.size() > kSeparators.size()) return std::nullopt;
+  if (!MdRowRefusal(value, description).empty()) return std::nullopt;
   const std::optional<std::u16string_view> separator =
       MdRowSeparator(static_cast<int>(value.size()));
   if (!separator) return std::nullopt;

@@ -10,8 +10,9 @@
 namespace md2conv {
 
 // Editing one MD row. An MD row is read by columns (counted from 1): the value
-// is columns 1 to 5 and the description column 12 on, both trimmed of blanks
-// (spaces only). An edited row is written with its ";" in column 11.
+// is columns 1 to 10 up to the first ";" among them, and the description
+// column 12 on, both trimmed of blanks (spaces only). An edited row is
+// written with its value padded to ten columns and its ";" in column 11.
 
 // The last MD position that may be edited; the bump table follows it. From
 // MD position 55 (kTableRows, conversion.h) on, MD position k holds MD2 row
@@ -26,7 +27,13 @@ int RowNumberOf(int position);
 // (every position above 92); false for every other position, -1 included.
 bool IsExcludedPosition(int position);
 
-// The first five characters of `row` (the whole row when shorter), trimmed.
+// The longest value an MD row holds: the columns before its ";".
+inline constexpr int kMaxValueLength = 10;
+
+// The first ten characters of `row` (the whole row when shorter), cut at the
+// first ";" among them, trimmed: a row whose ";" stands in column 10, as some
+// factor rows have it, still gives its value alone, and a value of six to
+// ten characters is given whole.
 std::u16string MdRowValue(std::u16string_view row);
 
 // The characters after the eleventh, trimmed; empty for a row of exactly 11
@@ -34,13 +41,18 @@ std::u16string MdRowValue(std::u16string_view row);
 std::optional<std::u16string> MdRowDescription(std::u16string_view row);
 
 // The blanks, ";" and blank that follow a value of `length` characters (1 to
-// 5) so that the ";" stands in column 11. Gives nothing for other lengths.
+// 10) so that the ";" stands in column 11. Gives nothing for other lengths.
 std::optional<std::u16string_view> MdRowSeparator(int length);
 
 // The value, its separator and the description, taken as they stand. Refused
-// (nothing) when either text is empty or the value is longer than 5.
+// (nothing) when either text is empty, the value is longer than 10 or holds a
+// ";" (which would end the value early when the row is read again).
 std::optional<std::u16string> BuildMdRow(std::u16string_view value,
                                          std::u16string_view description);
+
+// Why BuildMdRow refuses `value` and `description`, for a person to read;
+// empty when it does not.
+std::string MdRowRefusal(std::u16string_view value, std::u16string_view description);
 
 // Replaces the row at `position` of `rows` with `row`, by removing it and
 // inserting the new row at the same position; every other row keeps its

@@ -39,14 +39,20 @@ TEST(MdRow, SplitsByColumns) {
       {u"16384     ; unused", u"16384", u"unused"},
       {u"980      ; ?? cc grip factor ace", u"980", u"?? cc grip factor ace"},
       {u"0         ;", u"0", u""},
-      {u"12345678901234", u"12345", u"234"},
-      {u"123456    ; fw", u"12345", u"fw"},
+      // Values of six to ten characters are given whole, cut at the ";".
+      {u"-16384    ; physics 64", u"-16384", u"physics 64"},
+      {u"123456789 ; long value", u"123456789", u"long value"},
+      {u"1234567890; ten", u"1234567890", u"ten"},
+      {u"12345678901234", u"1234567890", u"234"},
+      {u"123456    ; fw", u"123456", u"fw"},
+      {u"12;4      ; early", u"12", u"early"},
+      {u";         ; none", u"", u"none"},
       {u"5", u"5", std::nullopt},
       {u"", u"", std::nullopt},
-      {u"1234567890", u"12345", std::nullopt},
+      {u"1234567890", u"1234567890", std::nullopt},
       {u"  7       ;   spaced out  ", u"7", u"spaced out"},
       {u"\t7        ; tab\t", u"\t7", u"tab\t"},
-      {u"[gp3 magic file]", u"[gp3", u"file]"},
+      {u"[gp3 magic file]", u"[gp3 magic", u"file]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.row.begin(), c.row.end()));
@@ -61,9 +67,9 @@ TEST(MdRow, SplitsByColumns) {
 
 TEST(MdRow, SeparatorsPutTheSemicolonInColumn11) {
   EXPECT_FALSE(MdRowSeparator(0));
-  EXPECT_FALSE(MdRowSeparator(6));
+  EXPECT_FALSE(MdRowSeparator(11));
   EXPECT_FALSE(MdRowSeparator(-1));
-  for (int length = 1; length <= 5; ++length) {
+  for (int length = 1; length <= 10; ++length) {
     SCOPED_TRACE(length);
     const std::u16string_view separator = *MdRowSeparator(length);
     EXPECT_EQ(separator.size(), static_cast<std::size_t>(12 - length));
@@ -85,14 +91,20 @@ TEST(MdRow, BuildsRowsOrRefuses) {
       {u" 12", u"fw", u" 12       ; fw"},
       {u"abc", u"fw", u"abc       ; fw"},
       {u"1", u" keep ", u"1         ;  keep "},
+      // Six to ten characters: padded to ten, the ";" still in column 11.
+      {u"-16384", u"physics 64", u"-16384    ; physics 64"},
+      {u"123456789", u"long value", u"123456789 ; long value"},
+      {u"1234567890", u"ten", u"1234567890; ten"},
       {u"", u"fw", std::nullopt},
       {u"7", u"", std::nullopt},
-      {u"123456", u"fw", std::nullopt},
+      {u"12345678901", u"fw", std::nullopt},
+      {u"1;2", u"fw", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.value.begin(), c.value.end()));
     const std::optional<std::u16string> row = BuildMdRow(c.value, c.description);
     ASSERT_EQ(row.has_value(), c.row.has_value());
+    EXPECT_EQ(MdRowRefusal(c.value, c.description).empty(), c.row.has_value());
     if (row) {
       EXPECT_EQ(*row, *c.row);
       EXPECT_EQ((*row)[10], u';');

@@ -66,7 +66,8 @@ void CheckPosition(int position) {
 }
 
 void CheckSplit(std::u16string_view row) {
-  MD2CONV_FUZZ_CHECK(md2conv::MdRowValue(row) == Trim(row.substr(0, 5)));
+  const std::u16string_view columns = row.substr(0, 10);
+  MD2CONV_FUZZ_CHECK(md2conv::MdRowValue(row) == Trim(columns.substr(0, columns.find(u';'))));
   const std::optional<std::u16string> description = md2conv::MdRowDescription(row);
   MD2CONV_FUZZ_CHECK(description.has_value() == (row.size() >= 11));
   if (description) MD2CONV_FUZZ_CHECK(*description == Trim(row.substr(11)));
@@ -75,7 +76,7 @@ void CheckSplit(std::u16string_view row) {
 void CheckBuild(std::u16string_view value, std::u16string_view description) {
   const std::optional<std::u16string_view> separator =
       md2conv::MdRowSeparator(static_cast<int>(value.size()));
-  MD2CONV_FUZZ_CHECK(separator.has_value() == (value.size() >= 1 && value.size() <= 5));
+  MD2CONV_FUZZ_CHECK(separator.has_value() == (value.size() >= 1 && value.size() <= 10));
   if (separator) {
     MD2CONV_FUZZ_CHECK(value.size() + separator->size() == 12);
     MD2CONV_FUZZ_CHECK(separator->substr(separator->size() - 2) == u"; ");
@@ -84,7 +85,8 @@ void CheckBuild(std::u16string_view value, std::u16string_view description) {
 
   const std::optional<std::u16string> row = md2conv::BuildMdRow(value, description);
   MD2CONV_FUZZ_CHECK(row.has_value() ==
-                     (!value.empty() && !description.empty() && value.size() <= 5));
+                     (!value.empty() && !description.empty() && value.size() <= 10 &&
+                      value.find(u';') == std::u16string_view::npos));
   if (!row) return;
   // The value, blanks up to column 10, ";" in column 11, a blank, then the
   // description, all as given.

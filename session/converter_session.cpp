@@ -1,5 +1,6 @@
 #include "session/converter_session.h"
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -11,6 +12,8 @@
 
 namespace md2conv {
 namespace {
+
+namespace fs = std::filesystem;
 
 // The outer size of each view, in twips.
 constexpr int kReducedWidth = 1820;
@@ -29,7 +32,21 @@ constexpr int kExpandedActionsTop = 3120;
 constexpr TwipsRect kFullHeightList{120, 120, 7695, 8025};
 constexpr TwipsRect kUpperList{120, 120, 7695, 4020};
 constexpr TwipsRect kLowerList{120, 4200, 7695, 4020};
-constexpr int kFullListHeight = 8025;
+
+// The expanded view laid out smaller, for a screen it does not fit. The
+// frames of the right-hand column stand two abreast: "Show " above
+// "Desc nr. " in the first column, "Actions " in the second, Edit under it.
+// Everything else keeps its distance from the window's right and bottom
+// edges, and the lists take what is left.
+constexpr int kRightColumnsWidth = kExpandedWidth - 6360;    // from the first column to the edge
+constexpr int kSecondColumn = 1560;                          // from the first column
+constexpr int kListToRightColumn = 105 + 120;                // the list's left and the gap
+constexpr int kValueRowFromBottom = kExpandedHeight - 8640;  // the top of the value box
+constexpr int kMinListWidth = 2400;
+// The Edit button stands under the Actions frame (120 + 2775) with a gap.
+constexpr int kMinValueRowTop = 120 + 2775 + 105 + 45;
+constexpr int kMinCompactWidth = kMinListWidth + kListToRightColumn + kRightColumnsWidth;
+constexpr int kMinCompactHeight = kMinValueRowTop + kValueRowFromBottom;
 
 constexpr std::u16string_view kTitle = u"Magicdata Converter";
 constexpr std::u16string_view kExpandCaption = u"Expand";
@@ -43,6 +60,9 @@ constexpr std::u16string_view kOpenTitle = u"Load MD2 file";
 constexpr std::u16string_view kSaveFilter = u"Gp3 1.13 Magicdata(*.md)|*.md|";
 constexpr int kSaveFilterIndex = 1;
 constexpr std::u16string_view kSaveTitle = u"Save MD file";
+// The extension the save dialog adds to a name typed without any, as
+// SaveFile would.
+constexpr std::u16string_view kSaveDefaultExtension = u"md";
 
 std::u16string NumberText(int number) {
   const std::string digits = std::to_string(number);
@@ -61,10 +81,10 @@ TwipsRect TableGeometry(const ControlRow& row) {
 
 ConverterSession::ConverterSession(char16_t decimal_separator)
     : decimal_separator_(decimal_separator) {
+  // The lists are created one above the other, as the table has them.
   md2_list_.visible = !(RowOf(Control::kMd2List).state & kHidden);
-  md2_list_.geometry = TableGeometry(RowOf(Control::kMd2List));
   md_list_.visible = !(RowOf(Control::kMdList).state & kHidden);
-  md_list_.geometry = TableGeometry(RowOf(Control::kMdList));
+  split_lists_ = true;
   StartUp();
 }
 
@@ -82,6 +102,48 @@ void ConverterSession::StartUp() {
 void ConverterSession::Begin() {
   focus_.reset();
   failure_.clear();
+  message_.clear();
+}
+
+void ConverterSession::FitScreen(int width, int height) {
+  screen_width_ = std::max(width, 0);
+  screen_height_ = std::max(height, 0);
+}
+
+ConverterSession::ExpandedLayout ConverterSession::Layout() const {
+  const bool fits = (screen_width_ == 0 || screen_width_ >= kExpandedWidth) &&
+                    (screen_height_ == 0 || screen_height_ >= kExpandedHeight);
+  if (fits) {
+    return {kExpandedWidth,         kExpandedHeight,      kFullHeightList.width,
+            kFullHeightList.height, kExpandedActionsLeft, false};
+  }
+  const auto within = [](int area, int least, int most) {
+    return area == 0 ? most : std::clamp(area, least, most);
+  };
+  const int width = within(screen_width_, kMinCompactWidth, kExpandedWidth);
+  const int height = within(screen_height_, kMinCompactHeight, kExpandedHeight);
+  const int right_left = width - kRightColumnsWidth;
+  const int value_top = height - kValueRowFromBottom;
+  return {width,
+          height,
+          right_left - kListToRightColumn,
+          value_top - (8640 - kFullHeightList.height),
+          right_left,
+          true};
+}
+
+TwipsRect ConverterSession::ListGeometry(bool upper, const ExpandedLayout& layout) const {
+  if (!layout.compact) {
+    if (!split_lists_) return kFullHeightList;
+    return upper ? kUpperList : kLowerList;
+  }
+  TwipsRect full{kFullHeightList.left, kFullHeightList.top, layout.list_width, layout.list_height};
+  if (!split_lists_) return full;
+  // Half each, with the table's 60 twips between them.
+  const int half = (layout.list_height - 60) / 2;
+  full.height = half;
+  if (!upper) full.top += half + 60;
+  return full;
 }
 
 SessionView ConverterSession::View() const {
@@ -110,6 +172,28 @@ SessionView ConverterSession::View() const {
   view[Control::kActionsFrame].geometry.left =
       expanded ? kExpandedActionsLeft : kReducedActionsLeft;
   view[Control::kActionsFrame].geometry.top = expanded ? kExpandedActionsTop : kReducedActionsTop;
+  const ExpandedLayout layout = Layout();
+  if (layout.compact) {
+    // Everything under the lists keeps its distance from the bottom edge,
+    // and the right-hand column's frames stand two abreast.
+    const int shift = kExpandedHeight - layout.height;
+    for (const Control below :
+         {Control::kEditLabel, Control::kValueBox, Control::kDescriptionBox}) {
+      view[below].geometry.top -= shift;
+    }
+    view[Control::kDescriptionBox].geometry.width =
+        layout.right_left - 105 - view[Control::kDescriptionBox].geometry.left;
+    view[Control::kShowFrame].geometry.left = layout.right_left;
+    view[Control::kRowNumberFrame].geometry.left = layout.right_left;
+    view[Control::kRowNumberFrame].geometry.top =
+        RowOf(Control::kShowFrame).top + RowOf(Control::kShowFrame).height + 105;
+    view[Control::kEditButton].geometry.left = layout.right_left + kSecondColumn;
+    view[Control::kEditButton].geometry.top -= shift;
+    if (expanded) {
+      view[Control::kActionsFrame].geometry.left = layout.right_left + kSecondColumn;
+      view[Control::kActionsFrame].geometry.top = RowOf(Control::kShowFrame).top;
+    }
+  }
   view[Control::kViewLabel].text = expanded ? kReduceCaption : kExpandCaption;
 
   view[Control::kLoadedLabel].visible = loaded_shown_;
@@ -133,9 +217,9 @@ SessionView ConverterSession::View() const {
   view[Control::kShowMd2Option].checked = show_ == ShowChoice::kMd2Rows;
   view[Control::kShowBothOption].checked = show_ == ShowChoice::kBoth;
 
-  const auto put_list = [&view](Control control, const ListState& state, ListView& list) {
+  const auto put_list = [&](Control control, const ListState& state, ListView& list) {
     view[control].visible = state.visible;
-    view[control].geometry = state.geometry;
+    view[control].geometry = ListGeometry(control == Control::kMd2List, layout);
     view[control].tooltip = state.tooltip;
     list.selected = state.selected;
     list.revision = state.revision;
@@ -144,18 +228,21 @@ SessionView ConverterSession::View() const {
   put_list(Control::kMd2List, md2_list_, view.md2_list);
   put_list(Control::kMdList, md_list_, view.md_list);
 
-  view.window_width = expanded ? kExpandedWidth : kReducedWidth;
-  view.window_height = expanded ? kExpandedHeight : kReducedHeight;
+  view.window_width = expanded ? layout.width : kReducedWidth;
+  view.window_height = expanded ? layout.height : kReducedHeight;
   view.title = kTitle;
   view.file_request = file_request_;
   view.focus = focus_;
   view.failure = failure_;
+  view.message = message_;
+  view.question = question_;
   view.exit = exit_;
   return view;
 }
 
 void ConverterSession::Load() {
   Begin();
+  if (!Ask(Pending::kLoad)) return;
   // No name filled in: Enter alone must not load a file again over rows that
   // are not saved yet.
   file_request_ = FileRequest{FileRequest::Kind::kOpen,
@@ -163,13 +250,51 @@ void ConverterSession::Load() {
                               kOpenFilterIndex,
                               std::u16string(kOpenTitle),
                               open_folder_,
+                              {},
+                              /*confirm_overwrite=*/false,
                               {}};
 }
 
 void ConverterSession::OpenFile(const std::filesystem::path& path) {
   Begin();
+  const bool answers_request = file_request_ && file_request_->kind == FileRequest::Kind::kOpen;
   file_request_.reset();
+  if (!answers_request) {
+    // A file dropped or named on the command line: the same question as
+    // the Load button's.
+    pending_path_ = path;
+    if (!Ask(Pending::kOpenFile)) return;
+  }
+  ReadAndTake(path);
+}
+
+void ConverterSession::ReadAndTake(const std::filesystem::path& path) {
   open_folder_ = path.parent_path();
+  // Only a regular file: opening a FIFO waits for a writer that may never
+  // come, and a device may never end. The type is looked at without opening.
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  const auto refuse = [&](std::string_view kind) {
+    Fail(Status::Error("cannot read: it is " + std::string(kind) + ", not a regular file")
+             .WithFile(PathText(path)));
+  };
+  switch (status.type()) {
+    case fs::file_type::directory:
+      refuse("a folder");
+      return;
+    case fs::file_type::fifo:
+      refuse("a FIFO (named pipe)");
+      return;
+    case fs::file_type::block:
+    case fs::file_type::character:
+      refuse("a device");
+      return;
+    case fs::file_type::socket:
+      refuse("a socket");
+      return;
+    default:
+      break;
+  }
   // Read aside first, so a name that cannot be read keeps the rows the user
   // has not saved yet.
   read_rows_.Clear();
@@ -180,6 +305,7 @@ void ConverterSession::OpenFile(const std::filesystem::path& path) {
     return;
   }
   TakeLoadedRows(path);
+  md2_file_on_disk_ = true;
 }
 
 void ConverterSession::OpenBytes(std::string_view bytes, const std::filesystem::path& name) {
@@ -193,6 +319,7 @@ void ConverterSession::OpenBytes(std::string_view bytes, const std::filesystem::
     return;
   }
   TakeLoadedRows(name);
+  md2_file_on_disk_ = false;
 }
 
 void ConverterSession::TakeLoadedRows(std::filesystem::path name) {
@@ -202,12 +329,14 @@ void ConverterSession::TakeLoadedRows(std::filesystem::path name) {
   md_rows_.Clear();
   NewRows(md2_list_);
   NewRows(md_list_);
+  // The MD rows are gone, and the new MD2 rows are a file already.
+  unsaved_ = false;
+  save_enabled_ = false;
 
   if (view_ == ViewMode::kExpanded) {
     md2_list_.visible = true;
     md_list_.visible = false;
     ApplyShow(ShowChoice::kMd2Rows);
-    md2_list_.geometry.height = kFullListHeight;
     loaded_shown_ = true;
     done_shown_ = false;
     saved_shown_ = false;
@@ -241,6 +370,9 @@ bool ConverterSession::RunConvert() {
   const Status converted = ConvertMd2ToMd(md2_rows_, md_rows_, decimal_separator_);
   NewRows(md_list_);
   if (!converted.ok()) {
+    // Rows cut off part-way are nothing to save.
+    unsaved_ = false;
+    save_enabled_ = false;
     Fail(converted.WithFile(PathText(md2_file_.filename())));
     return false;
   }
@@ -248,12 +380,14 @@ bool ConverterSession::RunConvert() {
   loaded_shown_ = false;
   saved_shown_ = false;
   edit_enabled_ = true;
+  unsaved_ = true;
+  // In both views: after a cancelled or failed save in the reduced view the
+  // rows can still be saved, there or after Expand.
+  save_enabled_ = true;
   if (view_ == ViewMode::kExpanded) {
     md_list_.visible = true;
     md2_list_.visible = false;
-    md_list_.geometry.height = kFullListHeight;
     ApplyShow(ShowChoice::kMdRows);
-    save_enabled_ = true;
     convert_enabled_ = false;
     done_shown_ = true;
     value_box_enabled_ = true;
@@ -271,7 +405,9 @@ void ConverterSession::Save() {
                       kSaveFilterIndex,
                       std::u16string(kSaveTitle),
                       {},
-                      {}};
+                      {},
+                      /*confirm_overwrite=*/true,
+                      std::u16string(kSaveDefaultExtension)};
   if (!md2_file_.empty()) {
     request.folder = md2_file_.parent_path();
     request.file_name = MdPathFor(md2_file_).filename();
@@ -285,14 +421,32 @@ void ConverterSession::SaveFile(const std::filesystem::path& name) {
   // A name that is there already is the file meant (one picked in the
   // dialog's list, or a device), whatever its extension.
   std::error_code error;
-  const std::filesystem::path path =
-      std::filesystem::exists(name, error) ? name : MdPathForSaveName(name);
+  const bool there = fs::exists(name, error);
+  const fs::path path = there ? name : MdPathForSaveName(name);
+  if (path != name && fs::exists(path, error)) {
+    // The dialog asked, if at all, about the name as it was given, not about
+    // the file the added extension names.
+    pending_ = Pending::kNone;
+    Fail(Status::Error("is there already, and was not chosen by that name; nothing was written")
+             .WithFile(PathText(path)));
+    return;
+  }
+  // The same file under any name: its device and file number (its file
+  // identity on Windows) are compared, not its name.
+  if (md2_file_on_disk_ && fs::equivalent(path, md2_file_, error)) {
+    pending_ = Pending::kNone;
+    Fail(Status::Error("is the MD2 file that was loaded; nothing was written")
+             .WithFile(PathText(path)));
+    return;
+  }
   const Status written = WriteTextRows(path, md_rows_);
   if (!written.ok()) {
+    pending_ = Pending::kNone;
     Fail(written.WithFile(PathText(path)));
     return;
   }
   MarkSaved(path);
+  RunPending();
 }
 
 std::string ConverterSession::SaveBytes() {
@@ -300,11 +454,13 @@ std::string ConverterSession::SaveBytes() {
   file_request_.reset();
   std::string bytes = FormatTextRows(md_rows_);
   MarkSaved(md2_file_.empty() ? std::filesystem::path() : MdPathFor(md2_file_).filename());
+  RunPending();
   return bytes;
 }
 
 void ConverterSession::MarkSaved(std::filesystem::path path) {
   md_file_ = std::move(path);
+  unsaved_ = false;
   saved_shown_ = true;
   done_shown_ = false;
   loaded_shown_ = false;
@@ -323,19 +479,67 @@ void ConverterSession::MarkSaved(std::filesystem::path path) {
 void ConverterSession::CancelFileRequest() {
   Begin();
   file_request_.reset();
+  // A save cancelled after "Save changes?" goes no further.
+  pending_ = Pending::kNone;
 }
 
 void ConverterSession::Exit() {
   Begin();
   file_request_.reset();
+  if (exit_ || !Ask(Pending::kExit)) return;
   exit_ = true;
+}
+
+bool ConverterSession::Ask(Pending pending) {
+  if (!unsaved_) return true;
+  question_ = Question::kSaveChanges;
+  pending_ = pending;
+  return false;
+}
+
+void ConverterSession::AnswerSaveChanges(SaveChangesAnswer answer) {
+  Begin();
+  if (!question_) return;
+  question_.reset();
+  switch (answer) {
+    case SaveChangesAnswer::kCancel:
+      pending_ = Pending::kNone;
+      return;
+    case SaveChangesAnswer::kDiscard:
+      unsaved_ = false;
+      RunPending();
+      return;
+    case SaveChangesAnswer::kSave:
+      // The pending step follows once the rows are written.
+      Save();
+      return;
+  }
+}
+
+void ConverterSession::RunPending() {
+  const Pending pending = std::exchange(pending_, Pending::kNone);
+  switch (pending) {
+    case Pending::kNone:
+      return;
+    case Pending::kLoad:
+      Load();
+      return;
+    case Pending::kOpenFile:
+      ReadAndTake(std::exchange(pending_path_, {}));
+      return;
+    case Pending::kExit:
+      exit_ = true;
+      return;
+  }
 }
 
 void ConverterSession::Expand() {
   Begin();
   view_ = ViewMode::kExpanded;
-  md2_list_.visible = true;
-  md_list_.visible = true;
+  // The list the "Show" choice names, in the layout it left: a list
+  // covered by the other would take the keys unseen.
+  md2_list_.visible = show_ != ShowChoice::kMdRows;
+  md_list_.visible = show_ != ShowChoice::kMd2Rows;
   // Not the MD list, which the MD2 list covers: the arrow keys would select
   // its rows unseen.
   focus_ = Control::kReduceButton;
@@ -374,16 +578,12 @@ void ConverterSession::ApplyShow(ShowChoice choice) {
     case ShowChoice::kBoth:
       md2_list_.visible = true;
       md_list_.visible = true;
-      md2_list_.geometry = kUpperList;
-      md_list_.geometry = kLowerList;
+      split_lists_ = true;
       break;
   }
 }
 
-void ConverterSession::PutListsFullHeight() {
-  md2_list_.geometry = kFullHeightList;
-  md_list_.geometry = kFullHeightList;
-}
+void ConverterSession::PutListsFullHeight() { split_lists_ = false; }
 
 void ConverterSession::SelectMd2Row(int position) {
   Begin();
@@ -449,28 +649,27 @@ void ConverterSession::Edit() {
   Begin();
   const std::optional<std::u16string> row = BuildMdRow(value_, description_);
   if (!row) {
-    failure_ = value_.empty() || description_.empty()
-                   ? "nothing to edit: the value or the description is empty"
-                   : "the value is longer than 5 characters";
+    Refuse("Nothing was changed: " + MdRowRefusal(value_, description_) + ".");
     return;
   }
   // The record of the last edit tried ("-1" with no row selected); the
   // replacement goes to the position it holds.
   edit_position_ = NumberText(md_list_.selected);
   if (md_list_.selected < 0) {
-    failure_ = "no row is selected";
+    Refuse("Nothing was changed: no row is selected.");
     return;
   }
   if (!ReplaceRow(md_rows_, md_list_.selected, *row)) {
-    failure_ = "no row is at the selected position";
+    Refuse("Nothing was changed: no row is at the selected position.");
     return;
   }
-  // The replacement takes the selection with it.
+  // The edited row stays selected, so that the keys go on from it, and the
+  // boxes show it as it now reads.
   ++md_list_.revision;
   md_list_.replaced = false;
-  md_list_.selected = -1;
-  value_.clear();
-  description_.clear();
+  unsaved_ = true;
+  value_ = MdRowValue(*row);
+  md_list_.tooltip = *row;
 }
 
 void ConverterSession::NewRows(ListState& list) {
@@ -479,6 +678,11 @@ void ConverterSession::NewRows(ListState& list) {
   list.selected = -1;
 }
 
-void ConverterSession::Fail(const Status& status) { failure_ = status.ToString(); }
+void ConverterSession::Fail(const Status& status) { Refuse(status.ToString()); }
+
+void ConverterSession::Refuse(std::string reason) {
+  failure_ = reason;
+  message_ = std::move(reason);
+}
 
 }  // namespace md2conv

@@ -65,6 +65,7 @@ class ConverterSession {
 
   // The Load button: asks for the name of the MD2 file to open (an open
   // request with no name filled in, in the folder of the last file opened).
+  // With work not saved yet it asks "Save changes?" first.
   void Load();
 
   // Loads the MD2 file `path` as the answer to an open request, or as if the
@@ -75,7 +76,10 @@ class ConverterSession {
   // read, its lines are the MD2 rows and the MD rows are empty; in the
   // expanded view "Loaded!" shows and Convert is next; in the reduced view
   // Convert runs, and when it reached its end a save request follows.
-  // Drops any other open request.
+  // Drops any other open request. Only a regular file is read: a FIFO, a
+  // device or a folder is refused at once, without being opened. Not as the
+  // answer to an open request (a drop, the command line) and with work not
+  // saved yet, it asks "Save changes?" first.
   void OpenFile(const std::filesystem::path& path);
 
   // The same for a file that is not on a file system: its `bytes` and the
@@ -95,11 +99,16 @@ class ConverterSession {
   // Writes the MD rows to the file `name` names as the answer to a save
   // request, or as if the user had clicked Save and chosen it. A name without
   // any extension gets ".md" (MdPathForSaveName of documents/conversion.h),
-  // unless something of that name is there already: the dialogs pass the
-  // name as typed. An existing file is replaced safely
-  // (documents/file_io.h): a failure leaves it as it was, and then changes
-  // nothing but View().failure. Once written, "Saved!" shows and Convert,
-  // Save and Edit are disabled. Drops any other save request.
+  // unless something of that name is there already; the dialogs add it
+  // themselves (FileRequest::default_extension), so that their question
+  // before replacing a file is about the file written, and a file that only
+  // the added ".md" names is never replaced: it is refused, and nothing is
+  // written. An existing file is replaced safely (documents/file_io.h): a
+  // failure leaves it as it was, and then changes nothing but
+  // View().failure. Once written, "Saved!" shows and Convert, Save and Edit
+  // are disabled. Drops any other save request. The file the MD2 rows were
+  // loaded from (the same file under any name) is refused, and nothing is
+  // written. After a failure Save stays enabled.
   void SaveFile(const std::filesystem::path& name);
 
   // The same where the file is not written here: gives the bytes of the MD
@@ -111,9 +120,25 @@ class ConverterSession {
   // written, and nothing else changes.
   void CancelFileRequest();
 
-  // The Exit button: nothing is saved and nothing is asked; View().exit
-  // becomes true.
+  // The Exit button, or the window closed: View().exit becomes true; with
+  // work not saved yet it asks "Save changes?" first.
   void Exit();
+
+  // The answer to "Save changes?". Save asks for a save name and, once the
+  // rows are written, goes on with what was asked for; a cancelled or failed
+  // save goes no further. Discard goes on without saving. Cancel stays.
+  void AnswerSaveChanges(SaveChangesAnswer answer);
+
+  // True while the rows hold a conversion or edits that were not saved.
+  bool HasUnsavedWork() const { return unsaved_; }
+
+  // The outer size the available area of the window's screen gives it, in
+  // twips. Where the expanded window does not fit it, the expanded view is
+  // laid out smaller: the lists give up width and height (down to a few
+  // rows), and the frames of the right-hand column stand two abreast, so
+  // that the edit row and every button stay within the area. Zero for a
+  // side means no limit.
+  void FitScreen(int width, int height);
 
   // --- The views and the "Show" choice --------------------------------------
 
@@ -152,11 +177,12 @@ class ConverterSession {
   void TypeValue(std::u16string_view value);
 
   // The Edit button: rebuilds the selected MD row from the value box and the
-  // description box, at the same position, with its ';' in column 11. Refused
-  // (nothing changes) when a box is empty, the value is longer than five
-  // characters or no row is selected. Afterwards no row is selected, both
-  // boxes are empty, and the row number and the tooltip still show the row
-  // as it was.
+  // description box, at the same position: the value (1 to 10 characters)
+  // padded with blanks to ten, then "; " and the description. Refused, with
+  // the reason to show (View().message) and nothing changed, when a box is
+  // empty, the value is longer than ten characters or holds a ";", or no row
+  // is selected. Afterwards the edited row stays selected and shows in the
+  // boxes as it now reads, so the keys go on from it.
   void Edit();
   // The same, with the value typed first.
   void Edit(std::u16string_view value);
@@ -164,9 +190,19 @@ class ConverterSession {
  private:
   friend struct testing::ConverterSessionTestAccess;
 
+  // What the user asked for that "Save changes?" stands in front of.
+  enum class Pending { kNone, kLoad, kOpenFile, kExit };
+
+  // Where the controls of the expanded view stand for the screen's area.
+  struct ExpandedLayout {
+    int width, height;            // the window's outer size
+    int list_width, list_height;  // a list at full height
+    int right_left;               // the left of the right-hand column
+    bool compact;                 // laid out smaller than the table's
+  };
+
   struct ListState {
     bool visible = true;
-    TwipsRect geometry;
     int selected = -1;
     std::u16string tooltip;
     std::uint64_t revision = 0;
@@ -191,6 +227,18 @@ class ConverterSession {
   // Notes that every row of `list` changed; no row is selected after it.
   void NewRows(ListState& list);
   void Fail(const Status& status);
+  // Fails with `reason`, shown to the user.
+  void Refuse(std::string reason);
+  // Asks "Save changes?" in front of `pending` when there is unsaved work;
+  // gives false when it asked.
+  bool Ask(Pending pending);
+  // Goes on with what "Save changes?" stood in front of.
+  void RunPending();
+  // Reads `path` and takes its rows: the rest of OpenFile.
+  void ReadAndTake(const std::filesystem::path& path);
+  ExpandedLayout Layout() const;
+  // A list's geometry in the layout it stands in now.
+  TwipsRect ListGeometry(bool upper, const ExpandedLayout& layout) const;
 
   char16_t decimal_separator_;
 
@@ -235,7 +283,21 @@ class ConverterSession {
   std::optional<FileRequest> file_request_;
   std::optional<Control> focus_;
   std::string failure_;
+  std::string message_;
   bool exit_ = false;
+
+  // A conversion or edits not written yet.
+  bool unsaved_ = false;
+  std::optional<Question> question_;
+  Pending pending_ = Pending::kNone;
+  std::filesystem::path pending_path_;
+  // True when the MD2 rows came from the file md2_file_ names, not from bytes.
+  bool md2_file_on_disk_ = false;
+  // The lists stand one above the other ("Both"), not both at full height.
+  bool split_lists_ = false;
+  // The area of the screen (FitScreen); 0 for no limit.
+  int screen_width_ = 0;
+  int screen_height_ = 0;
 };
 
 }  // namespace md2conv

@@ -6,15 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "documents/code_page.h"
 #include "documents/conversion.h"
+#include "documents/file_io.h"
 #include "documents/row_list.h"
 #include "documents/text_file.h"
 #include "testing/test_support.h"
@@ -88,6 +95,7 @@ class Files {
     PutFile(folder_ / "stops.md2", stops);
     fs::create_directory(folder_ / "folder");
     PutFile(folder_ / "plain", "a file without extension\r\n");
+    PutFile(folder_ / "kept.md", "a hand-edited file\r\n");
   }
   fs::path operator/(std::string_view name) const { return folder_ / name; }
   const fs::path& path() const { return folder_.path(); }
@@ -106,10 +114,13 @@ class Files {
 //   show md|md2|both      a choice of the "Show" frame
 //   md2 P, md P           the row at position P selected in a list
 //   type TEXT             TEXT typed into the value box (may be empty)
+//   answer save|discard|cancel   the answer to "Save changes?"
+//   fit WxH               the screen's area for the window, in twips
 // After it, the fields that must hold, "field=value". Fields:
 //   CONTROL.visible|enabled|text|tooltip|checked|geometry
 //   md2_list.selected, md_list.selected, window, request, request.name,
-//   request.folder, focus, failed (yes/no), exit, md_rows, md2_rows,
+//   request.folder, request.confirm, focus, failed (yes/no), failure,
+//   message, question, unsaved, exit, md_rows, md2_rows,
 //   md_row.P, saved.NAME (the file's bytes are the MD rows'), file.NAME
 //   (exists or missing)
 struct Step {
@@ -169,6 +180,13 @@ class Runner {
       session_.TypeValue(std::u16string(arg.begin(), arg.end()));
     } else if (verb == "edit") {
       session_.Edit();
+    } else if (verb == "answer") {
+      session_.AnswerSaveChanges(arg == "save"      ? SaveChangesAnswer::kSave
+                                 : arg == "discard" ? SaveChangesAnswer::kDiscard
+                                                    : SaveChangesAnswer::kCancel);
+    } else if (verb == "fit") {
+      const std::size_t x = arg.find('x');
+      session_.FitScreen(std::stoi(arg.substr(0, x)), std::stoi(arg.substr(x + 1)));
     } else {
       ADD_FAILURE() << "no such action: " << action;
     }
@@ -202,6 +220,21 @@ class Runner {
     if (field == "focus") return view.focus ? ControlName(*view.focus) : "none";
     if (field == "failed") return view.failure.empty() ? "no" : "yes";
     if (field == "failure") return view.failure;
+    // The case's folder shows as DIR.
+    if (field == "message") {
+      std::string message = view.message;
+      const std::string folder = PathText(files_.path());
+      for (std::size_t at; (at = message.find(folder)) != std::string::npos;) {
+        message.replace(at, folder.size(), "DIR");
+      }
+      std::replace(message.begin(), message.end(), '\\', '/');  // Windows' separators
+      return message;
+    }
+    if (field == "question") return view.question ? "save-changes" : "none";
+    if (field == "unsaved") return session_.HasUnsavedWork() ? "yes" : "no";
+    if (field == "request.confirm") {
+      return view.file_request && view.file_request->confirm_overwrite ? "yes" : "no";
+    }
     if (field == "exit") return view.exit ? "yes" : "no";
     if (field == "md_rows") return std::to_string(session_.MdRows().Count());
     if (field == "md2_rows") return std::to_string(session_.Md2Rows().Count());
@@ -302,27 +335,15 @@ const Case kViewCases[] = {
         "title=Magicdata Converter"}}}},
     {"ExpandShowsEverythingButTheStatuses",
      {{"expand",
-       {"window=9590x9450",
-        "actions_frame.geometry=7920,3120 1455x2775",
-        "view_label.text=Reduce",
-        "reduce_button.visible=yes",
-        "expand_button.visible=no",
-        "convert_button.visible=yes",
+       {"window=9590x9450", "actions_frame.geometry=7920,3120 1455x2775", "view_label.text=Reduce",
+        "reduce_button.visible=yes", "expand_button.visible=no", "convert_button.visible=yes",
         "convert_button.enabled=no",
-        "md2_list.visible=yes",
-        "md_list.visible=yes",
-        "md2_list.geometry=120,120 7695x8025",
-        "md_list.geometry=120,120 7695x8025",
-        "value_box.visible=yes",
-        "value_box.enabled=no",
-        "description_box.enabled=yes",
-        "edit_button.enabled=no",
-        "edit_label.enabled=no",
-        "show_frame.visible=yes",
-        "number_frame.visible=yes",
-        "position_box.visible=no",
-        "done_label.visible=no",
-        "focus=reduce_button"}}}},
+        // The list "Gp3 2000" names.
+        "md2_list.visible=yes", "md_list.visible=no", "md2_list.geometry=120,120 7695x8025",
+        "md_list.geometry=120,120 7695x8025", "value_box.visible=yes", "value_box.enabled=no",
+        "description_box.enabled=yes", "edit_button.enabled=no", "edit_label.enabled=no",
+        "show_frame.visible=yes", "number_frame.visible=yes", "position_box.visible=no",
+        "done_label.visible=no", "focus=reduce_button"}}}},
     {"BothSurvivesReduceAndExpand",
      {{"expand", {}},
       {"show both",
@@ -337,22 +358,68 @@ const Case kViewCases[] = {
        {"md2_list.visible=no", "md_list.visible=yes", "md_list.geometry=120,120 7695x8025",
         "md2_list.geometry=120,120 7695x8025", "show_md.checked=yes"}},
       {"show md2", {"md2_list.visible=yes", "md_list.visible=no"}},
-      // The option already chosen changes nothing: after Expand both lists
-      // stay shown, the MD2 rows covering the MD rows.
+      // Expand shows the list the choice names, not both.
+      {"show md", {}},
       {"reduce", {}},
-      {"expand", {}},
-      {"show md2", {"md2_list.visible=yes", "md_list.visible=yes"}}}},
+      {"expand", {"md2_list.visible=no", "md_list.visible=yes", "show_md.checked=yes"}},
+      {"show md2", {"md2_list.visible=yes", "md_list.visible=no"}}}},
+    {"ExpandAfterConvertShowsTheMdRows",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {"show_md.checked=yes", "md_list.visible=yes", "md2_list.visible=no"}},
+      {"reduce", {}},
+      {"expand", {"show_md.checked=yes", "md_list.visible=yes", "md2_list.visible=no"}}}},
     {"ReduceHidesDoneForGood",
      {{"expand", {}},
       {"open good.md2", {}},
       {"convert", {"done_label.visible=yes"}},
       {"reduce", {"done_label.visible=no"}},
       {"expand", {"done_label.visible=no", "save_button.enabled=yes"}}}},
-    {"ExitEndsWithoutAQuestion",
+    {"ExitWithNothingUnsavedAsksNothing", {{"exit", {"exit=yes", "question=none"}}}},
+    {"ExitAfterSaveAsksNothing",
+     {{"expand", {}}, {"open good.md2", {"unsaved=no"}}, {"exit", {"exit=yes", "question=none"}}}},
+    {"ExitWithUnsavedWorkAsks",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {"unsaved=yes"}},
+      {"exit", {"exit=no", "question=save-changes", "request=none"}},
+      {"answer cancel", {"exit=no", "question=none", "md_rows=101", "unsaved=yes"}},
+      {"exit", {"question=save-changes"}},
+      // Save, then a cancelled save dialog: no exit.
+      {"answer save", {"question=none", "request=save", "exit=no"}},
+      {"cancel", {"exit=no", "file.good.md=missing"}},
+      // Save, then a failed save: no exit, the reason shown.
+      {"exit", {}},
+      {"answer save", {}},
+      {"save-as folder", {"exit=no", "failed=yes"}},
+      // Save, written: then the exit.
+      {"exit", {}},
+      {"answer save", {}},
+      {"save-as good.md", {"saved.good.md=md_rows", "exit=yes", "unsaved=no"}}}},
+    {"ExitDiscardsWhenTold",
      {{"expand", {}},
       {"open good.md2", {}},
       {"convert", {}},
-      {"exit", {"exit=yes", "request=none", "file.good.md=missing"}}}},
+      {"md 2", {}},
+      {"type 7", {}},
+      {"edit", {"unsaved=yes"}},
+      {"exit", {"question=save-changes"}},
+      {"answer discard", {"exit=yes", "file.good.md=missing"}}}},
+    {"LoadWithUnsavedWorkAsks",
+     {{"load", {}},
+      {"open good.md2", {"request=save"}},
+      {"cancel", {"unsaved=yes", "save_button.enabled=yes"}},
+      {"load", {"question=save-changes", "request=none"}},
+      {"answer save", {"request=save", "request.name=good.md"}},
+      // Written, then Load goes on with its open request.
+      {"save-as good.md", {"saved.good.md=md_rows", "request=open", "unsaved=no"}},
+      {"cancel", {}},
+      // A file dropped or named asks too; Discard then loads it.
+      {"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"open stops.md2", {"question=save-changes", "md_rows=101"}},
+      {"answer discard", {"question=none", "md_rows=0", "loaded_label.visible=yes"}}}},
 };
 INSTANTIATE_TEST_SUITE_P(Views, SessionRules, ::testing::ValuesIn(kViewCases), CaseName);
 
@@ -393,7 +460,8 @@ const Case kExpandedCommandCases[] = {
       {"md2 0", {}},
       {"md 2", {"md_number.text=1", "value_box.text=196", "description_box.text=fw"}},
       {"show both", {}},
-      {"open good.md2",
+      {"open good.md2", {"question=save-changes"}},
+      {"answer discard",
        {"md2_number.text=", "md_number.text=", "value_box.text=", "description_box.text=",
         "show_md2.checked=yes", "md2_list.visible=yes", "md_list.visible=no",
         "md2_list.geometry=120,120 7695x8025", "md_list.geometry=120,120 7695x8025",
@@ -407,10 +475,16 @@ const Case kExpandedCommandCases[] = {
      {{"expand", {}},
       {"open good.md2", {}},
       {"convert", {}},
+      {"load", {}},
+      {"answer discard", {"request=open"}},
       {"open missing.md2",
        {"failed=yes", "md2_rows=140", "md_rows=101", "done_label.visible=yes",
         "save_button.enabled=yes", "loaded_label.visible=no"}},
-      {"open folder", {"failed=yes", "md2_rows=140"}},
+      {"load", {}},
+      {"answer discard", {}},
+      {"open folder",
+       {"failed=yes", "md2_rows=140",
+        "message=DIR/folder: cannot read: it is a folder, not a regular file"}},
       // The open request starts where the last name was tried.
       {"load", {"request.folder=."}}}},
     {"StoppedConversionShowsNoStatus",
@@ -453,7 +527,17 @@ const Case kExpandedCommandCases[] = {
       {"open good.md2", {}},
       {"convert", {}},
       {"save", {}},
-      {"save-as plain", {"saved.plain=md_rows", "file.plain.md=missing"}}}},
+      {"save-as plain", {"saved.plain=md_rows", "file.plain.md=missing"}},
+      // The dialog asked about "kept", if at all: the file that ".md" names
+      // is not replaced unasked.
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"save", {}},
+      {"save-as kept",
+       {"failed=yes", "saved.kept.md=other", "file.kept=missing", "saved_label.visible=no",
+        "save_button.enabled=yes",
+        "message=DIR/kept.md: is there already, and was not chosen by that name; nothing was "
+        "written"}}}},
     {"BytesInAndOut",
      {{"expand", {}},
       {"open-bytes good.md2", {"md2_rows=140", "loaded_label.visible=yes"}},
@@ -483,8 +567,11 @@ const Case kOneClickCases[] = {
       {"cancel",
        {"request=none", "md_rows=101", "file.good.md=missing", "loaded_label.visible=no",
         "saved_label.visible=no", "edit_button.enabled=yes", "edit_label.enabled=yes",
-        "save_button.enabled=no"}},
-      {"expand", {"save_button.enabled=no", "convert_button.enabled=no"}}}},
+        // The rows can still be saved, there and after Expand.
+        "save_button.enabled=yes"}},
+      {"expand", {"save_button.enabled=yes", "convert_button.enabled=no"}},
+      {"save", {"request=save", "request.confirm=yes"}},
+      {"save-as good.md", {"saved.good.md=md_rows", "saved_label.visible=yes"}}}},
     {"StoppedConversionIsNotSaved",
      {{"load", {}}, {"open stops.md2", {"failed=yes", "request=none", "md_rows_converted=yes"}}}},
     {"FileThatCannotBeReadAsksForNoSaveName",
@@ -536,12 +623,13 @@ const Case kEditingCases[] = {
       {"convert", {"md_list.replaced=yes"}},
       {"md 2", {}},
       {"type 7", {"value_box.text=7"}},
+      // The edited row stays selected and shows as it now reads.
       {"edit",
-       {"md_row.2=7         ; fw", "md_rows=101", "md_row.3=154       ; rw", "md_list.selected=-1",
-        "md_list.replaced=no", "value_box.text=", "description_box.text=", "md_number.text=1",
-        "md_list.tooltip=196       ; fw", "position_box.text=2"}},
-      // Nothing selected and the boxes empty: Edit again changes nothing.
-      {"edit", {"md_row.2=7         ; fw", "failed=yes"}},
+       {"md_row.2=7         ; fw", "md_rows=101", "md_row.3=154       ; rw", "md_list.selected=2",
+        "md_list.replaced=no", "value_box.text=7", "description_box.text=fw", "md_number.text=1",
+        "md_list.tooltip=7         ; fw", "position_box.text=2", "failed=no", "message="}},
+      // The next row down is the next one to select.
+      {"md 3", {"md_number.text=2", "value_box.text=154"}},
       {"md 2", {"value_box.text=7"}},
       {"type 12345", {}},
       {"edit", {"md_row.2=12345     ; fw"}},
@@ -556,10 +644,10 @@ const Case kEditingCases[] = {
       {"open good.md2", {}},
       {"convert", {}},
       {"md 2", {}},
-      {"type 123456", {}},
+      {"type 12345678901", {}},
       {"edit",
-       {"md_row.2=196       ; fw", "value_box.text=123456", "description_box.text=fw", "failed=yes",
-        "position_box.text="}},
+       {"md_row.2=196       ; fw", "value_box.text=12345678901", "description_box.text=fw",
+        "failed=yes", "position_box.text="}},
       {"type ", {}},
       {"edit", {"md_row.2=196       ; fw", "description_box.text=fw", "position_box.text="}},
       // The row of exactly 11 characters has an empty description.
@@ -591,13 +679,13 @@ const Case kEditingCases[] = {
       {"md 5", {}},
       {"md2 3", {"md2_number.text=2"}},
       {"reduce", {}},
-      {"open good.md2",
+      {"open good.md2", {"question=save-changes"}},
+      {"answer discard",
        {"md2_number.text=2", "md_number.text=4", "value_box.text=146", "description_box.text=2nd",
         "md2_list.selected=-1", "md_list.selected=-1", "request=save"}},
       {"cancel", {}},
       {"expand",
-       {"md2_number.text=2", "value_box.text=146", "md2_list.visible=yes",
-        "md_list.visible=yes"}}}},
+       {"md2_number.text=2", "value_box.text=146", "md2_list.visible=no", "md_list.visible=yes"}}}},
     {"SaveEmptiesTheEditBoxesOnly",
      {{"expand", {}},
       {"open good.md2", {}},
@@ -643,6 +731,198 @@ TEST(SessionFiles, BytesThatAreNoMagicDataChangeNothing) {
   EXPECT_EQ(session.Md2Rows().Count(), 0);
   EXPECT_FALSE(session.View().failure.empty());
   EXPECT_FALSE(session.View().file_request);
+}
+
+// Save never writes over the file the MD2 rows came from, under its own
+// name or another one that leads to the same file.
+TEST(SessionFiles, SaveRefusesTheLoadedFile) {
+  TempFolder folder;
+  const std::string md2 = FileBytes(Fixture("track.md2"));
+  PutFile(folder / "track.md2", md2);
+  fs::create_hard_link(folder / "track.md2", folder / "linked.md");
+  std::vector<std::string> names = {"track.md2", "linked.md", "./track.md2"};
+#ifndef _WIN32
+  fs::create_symlink(folder / "track.md2", folder / "pointing.md");
+  names.push_back("pointing.md");
+#endif
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ConverterSession session(u'.');
+    session.OpenFile(folder / "track.md2");
+    ASSERT_TRUE(session.View().file_request);
+    session.SaveFile(folder / name);
+    const SessionView view = session.View();
+    EXPECT_EQ(view.message,
+              PathText(folder / name) + ": is the MD2 file that was loaded; nothing was written");
+    EXPECT_FALSE(view[Control::kSavedLabel].visible);
+    EXPECT_TRUE(view[Control::kSaveButton].enabled);
+    EXPECT_TRUE(session.HasUnsavedWork());
+    EXPECT_EQ(FileBytes(folder / "track.md2"), md2);
+    // Another name is written.
+    session.SaveFile(folder / "track.md");
+    EXPECT_TRUE(session.View().message.empty());
+    EXPECT_TRUE(session.View()[Control::kSavedLabel].visible);
+    EXPECT_EQ(FileBytes(folder / "track.md2"), md2);
+  }
+}
+
+// Saving over a file with a second name (a hard link) writes it where it is,
+// so the other name holds the saved rows too.
+TEST(SessionFiles, SaveKeepsHardLinks) {
+  TempFolder folder;
+  PutFile(folder / "track.md", "an older conversion\r\n");
+  fs::create_hard_link(folder / "track.md", folder / "linked.md");
+  ConverterSession session(u'.');
+  session.OpenBytes(FileBytes(Fixture("track.md2")), folder / "track.md2");
+  session.SaveFile(folder / "track.md");
+  ASSERT_TRUE(session.View().failure.empty()) << session.View().failure;
+  EXPECT_EQ(FileBytes(folder / "track.md"), FileBytes(Fixture("track.md")));
+  EXPECT_EQ(FileBytes(folder / "linked.md"), FileBytes(Fixture("track.md")));
+}
+
+// Every failure of Load, Convert, Save and Edit gives the user its reason,
+// the same as md2conv-cli prints, and leaves the rows as they were.
+TEST(SessionFiles, FailuresSayWhy) {
+  const Files files;
+  ConverterSession session(u'.');
+  session.Expand();
+  session.OpenFile(files / "missing.md2");
+  EXPECT_EQ(session.View().message.rfind(PathText(files / "missing.md2") + ": ", 0), 0u)
+      << session.View().message;
+  session.OpenFile(files / "stops.md2");
+  EXPECT_TRUE(session.View().message.empty());
+  session.Convert();
+  EXPECT_EQ(session.View().message, "stops.md2:6: \"ab\" is not a number (the value for \"2nd\")");
+  session.OpenFile(files / "good.md2");
+  session.Convert();
+  session.SaveFile(files / "no" / "such" / "folder.md");
+  EXPECT_EQ(session.View().message.rfind(PathText(files / "no" / "such" / "folder.md") + ": ", 0),
+            0u)
+      << session.View().message;
+  EXPECT_FALSE(session.View()[Control::kSavedLabel].visible);
+  EXPECT_TRUE(session.View()[Control::kSaveButton].enabled);
+  // A selection is no failure to show; an Edit refused is.
+  session.SelectMdRow(2);
+  session.Edit(u"12345678901");
+  EXPECT_EQ(session.View().message,
+            "Nothing was changed: the value \"12345678901\" is longer than 10 characters.");
+  EXPECT_EQ(ToUtf8(*session.MdRows().RowAt(2)), "196       ; fw");
+  session.Edit(u"");
+  EXPECT_EQ(session.View().message, "Nothing was changed: the value is empty.");
+  // The next operation clears it.
+  session.SelectMdRow(3);
+  EXPECT_TRUE(session.View().message.empty());
+}
+
+// Values of six to ten characters, as copied rows carry them, are shown
+// whole, and edited and saved byte for byte.
+TEST(SessionEditing, LongValuesShownEditedAndSaved) {
+  TempFolder folder;
+  // MD2 rows 94 and 95 are copied to MD positions 55 and 56.
+  std::string bytes = FileBytes(Fixture("track.md2"));
+  const auto line_start = [&bytes](int line) {
+    std::size_t at = 0;
+    for (int i = 0; i < line; ++i) at = bytes.find('\n', at) + 1;
+    return at;
+  };
+  for (const auto& [line, row] :
+       {std::pair{95, "123456789 ; long value"}, std::pair{94, "-16384    ; physics 64"}}) {
+    const std::size_t at = line_start(line);
+    bytes.replace(at, bytes.find('\r', at) - at, row);
+  }
+  PutFile(folder / "long.md2", bytes);
+  ConverterSession session(u'.');
+  session.Expand();
+  session.OpenFile(folder / "long.md2");
+  session.Convert();
+  session.SelectMdRow(55);
+  EXPECT_EQ(ToUtf8(session.View()[Control::kValueBox].text), "-16384");
+  EXPECT_EQ(ToUtf8(session.View()[Control::kDescriptionBox].text), "physics 64");
+  // Edit with the value as shown keeps the row byte for byte.
+  session.Edit();
+  EXPECT_EQ(ToUtf8(*session.MdRows().RowAt(55)), "-16384    ; physics 64");
+  session.SelectMdRow(56);
+  EXPECT_EQ(ToUtf8(session.View()[Control::kValueBox].text), "123456789");
+  session.Edit(u"1234567890");
+  EXPECT_EQ(ToUtf8(*session.MdRows().RowAt(56)), "1234567890; long value");
+  session.SelectMdRow(2);
+  session.Edit(u"7");
+  session.SaveFile(folder / "long.md");
+  const std::string saved = FileBytes(folder / "long.md");
+  EXPECT_NE(saved.find("\r\n7         ; fw\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("\r\n-16384    ; physics 64\r\n1234567890; long value\r\n"),
+            std::string::npos);
+}
+
+#ifndef _WIN32
+// A FIFO is refused at once: opened, it would wait for a writer for ever.
+TEST(SessionFiles, FifoIsRefusedWithoutBlocking) {
+  TempFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "fifo.md2").c_str(), 0600), 0);
+  ConverterSession session(u'.');
+  session.OpenFile(folder / "fifo.md2");
+  EXPECT_EQ(session.View().message,
+            PathText(folder / "fifo.md2") +
+                ": cannot read: it is a FIFO (named pipe), not a regular file");
+  session.OpenFile("/dev/zero");
+  EXPECT_EQ(session.View().message, "/dev/zero: cannot read: it is a device, not a regular file");
+  EXPECT_EQ(session.Md2Rows().Count(), 0);
+}
+#endif
+
+// The expanded view on screens it does not fit: every control within the
+// area, none over another (but the caption the value box covers, as in the
+// table), the lists a few rows high at the least.
+TEST(SessionView, ExpandedViewFitsTheScreen) {
+  struct Area {
+    int width, height;  // in twips
+  };
+  // 1366 x 768 and 1024 x 768 at scale factors 1, 1.5 and 2, and 1920 x 1080
+  // at 2, less a task bar of 40 pixels.
+  const Area areas[] = {{20490, 10920}, {13650, 7280}, {10245, 5460}, {15360, 10920},
+                        {10240, 7280},  {7680, 5460},  {14400, 7800}};
+  for (const Area& area : areas) {
+    SCOPED_TRACE(std::to_string(area.width) + "x" + std::to_string(area.height));
+    ConverterSession session(u'.');
+    session.FitScreen(area.width, area.height);
+    session.Expand();
+    for (const ShowChoice choice : {ShowChoice::kMd2Rows, ShowChoice::kBoth}) {
+      session.ChooseShow(choice);
+      const SessionView view = session.View();
+      EXPECT_LE(view.window_width, area.width);
+      EXPECT_LE(view.window_height, area.height);
+      // The client area, less a frame and title bar of 360 twips.
+      const auto inside = [&](const TwipsRect& r) {
+        return r.left >= 0 && r.top >= 0 && r.left + r.width <= view.window_width - 95 &&
+               r.top + r.height <= view.window_height - 360;
+      };
+      std::vector<TwipsRect> placed;
+      for (const Control control :
+           {Control::kMd2List, Control::kEditLabel, Control::kValueBox, Control::kDescriptionBox,
+            Control::kEditButton, Control::kShowFrame, Control::kRowNumberFrame,
+            Control::kActionsFrame}) {
+        const TwipsRect r = view[control].geometry;
+        EXPECT_TRUE(inside(r)) << ControlName(control);
+        // The value box covers the lower part of the edit row's caption.
+        if (control == Control::kEditLabel) continue;
+        for (const TwipsRect& other : placed) {
+          EXPECT_FALSE(r.left < other.left + other.width && other.left < r.left + r.width &&
+                       r.top < other.top + other.height && other.top < r.top + r.height)
+              << ControlName(control) << " overlaps";
+        }
+        placed.push_back(r);
+      }
+      // At least about five rows of 9 points in each list.
+      EXPECT_GE(view[Control::kMdList].geometry.height, 1200);
+      EXPECT_GE(view[Control::kMd2List].geometry.height, 1200);
+    }
+  }
+  // Where it fits, the table's layout.
+  ConverterSession session(u'.');
+  session.FitScreen(20490, 10920);
+  session.Expand();
+  EXPECT_EQ(session.View().window_height, 9450);
+  EXPECT_EQ(session.View()[Control::kEditButton].geometry, (TwipsRect{7920, 8595, 375, 375}));
 }
 
 }  // namespace

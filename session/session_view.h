@@ -64,8 +64,26 @@ struct FileRequest {
   std::filesystem::path folder;
   // The name filled in when the dialog starts; empty for none.
   std::filesystem::path file_name;
+  // A save dialog asks before it gives back the name of a file that exists,
+  // and a No goes back to the dialog.
+  bool confirm_overwrite = false;
+  // The extension a save dialog adds to a name typed without any ("md",
+  // without its dot), before it asks about replacing the file; empty for
+  // none.
+  std::u16string default_extension;
   bool operator==(const FileRequest&) const = default;
 };
+
+// A question the session asks before it goes on, answered back into it.
+enum class Question {
+  // "Save changes?": the rows hold a conversion or edits that were not saved,
+  // and the user asked for something that drops them (Exit, closing the
+  // window, a Load). Answered with ConverterSession::AnswerSaveChanges.
+  kSaveChanges,
+};
+
+// The answers to "Save changes?".
+enum class SaveChangesAnswer { kSave, kDiscard, kCancel };
 
 // Everything a front end shows after an operation of the session, as a plain
 // value: a front end draws it in one function and keeps no state of its own.
@@ -94,8 +112,17 @@ struct SessionView {
   std::optional<Control> focus;
 
   // The reason the last operation failed, for a person to read; empty when it
-  // did not fail. The window does not show it.
+  // did not fail.
   std::string failure;
+
+  // What the front end shows the user in a message box before anything else
+  // (the reason a Load, Convert, Save or Edit failed); empty for nothing. It
+  // belongs to the operation that set it: the next operation clears it.
+  std::string message;
+
+  // The question the session waits for, if any; while it is open the session
+  // takes no other step of the flow.
+  std::optional<Question> question;
 
   // True once the user asked to end the program; the front end closes.
   bool exit = false;

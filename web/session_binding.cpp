@@ -173,13 +173,19 @@ class WebSession {
     return out;
   }
 
-  void Load() { session_.Load(); }
+  // The page asks no "Save changes?" of its own yet: a Load goes on as it
+  // did, and closing the tab is what the page guards (Unsaved).
+  void Load() {
+    session_.Load();
+    GoOnWithoutSaving();
+  }
 
   // `bytes` is a Uint8Array with the file's bytes; `name` its file name.
   void OpenBytes(const val& bytes, const std::string& name) {
     std::string content(bytes["length"].as<std::size_t>(), '\0');
     val(emscripten::typed_memory_view(content.size(), content.data())).call<void>("set", bytes);
     session_.OpenBytes(content, std::filesystem::path(std::u8string(name.begin(), name.end())));
+    GoOnWithoutSaving();
   }
 
   void Convert() { session_.Convert(); }
@@ -211,6 +217,10 @@ class WebSession {
   void Edit() { session_.Edit(); }
 
  private:
+  void GoOnWithoutSaving() {
+    if (session_.View().question) session_.AnswerSaveChanges(SaveChangesAnswer::kDiscard);
+  }
+
   bool Unsaved(const SessionView& view) const {
     return session_.MdRows().Count() > 0 && view.md_list.revision != saved_revision_;
   }

@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QWidget>
 
 namespace md2conv {
@@ -14,6 +18,18 @@ namespace {
 // same on every desktop and tests can drive it.
 class QtFileDialogs : public DialogBackend {
  public:
+  QtFileDialogs() {
+    // Qt's dialog keeps its folder history and view in the user's settings
+    // of Qt ("QtProject"); nothing of a run is kept for the next, so they go
+    // to a folder of this run alone, removed when the program ends. The
+    // program keeps no settings of its own.
+    if (settings_.isValid()) {
+      for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, settings_.path());
+      }
+    }
+  }
+
   std::optional<QString> ShowOpen(const CommonDialog& settings) override {
     QFileDialog dialog(settings.parent());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -25,11 +41,15 @@ class QtFileDialogs : public DialogBackend {
     QFileDialog dialog(settings.parent());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite,
+                     !(settings.Flags & CommonDialog::kOverwritePrompt));
+    dialog.setDefaultSuffix(settings.DefaultExt);
     return Run(dialog, settings);
   }
 
  private:
+  QTemporaryDir settings_;
+
   static std::optional<QString> Run(QFileDialog& dialog, const CommonDialog& settings) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ReadOnly, false);
@@ -52,6 +72,8 @@ class QtFileDialogs : public DialogBackend {
   }
 };
 
+}  // namespace
+
 // The system's dialogs where the window runs on the Windows platform itself
 // (on another, such as the offscreen one of the tests, there is no window
 // for the system's dialog to belong to); Qt's own elsewhere.
@@ -61,7 +83,30 @@ DialogBackend& RealDialogs() {
   return dialogs;
 }
 
-}  // namespace
+void DialogBackend::ShowMessage(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
+                  QMessageBox::Ok, parent);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+SaveChangesAnswer DialogBackend::AskSaveChanges(QWidget* parent) {
+  QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(),
+                  QStringLiteral("Save changes?"),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+  box.setInformativeText(QStringLiteral("The converted rows hold changes that were not saved."));
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  box.setWindowModality(Qt::ApplicationModal);
+  switch (box.exec()) {
+    case QMessageBox::Save:
+      return SaveChangesAnswer::kSave;
+    case QMessageBox::Discard:
+      return SaveChangesAnswer::kDiscard;
+    default:
+      return SaveChangesAnswer::kCancel;
+  }
+}
 
 CommonDialog::CommonDialog(QWidget* parent) : parent_(parent) {}
 

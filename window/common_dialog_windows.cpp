@@ -18,12 +18,12 @@ namespace md2conv {
 namespace {
 
 // The system's file dialogs, which Windows users know, set up as Qt's own
-// is: the open dialog takes a name that does not exist, the save dialog
-// replaces a file without asking, and no default extension is given: the
-// dialog passes the name as the user typed it, and the session adds ".md" to
-// one without an extension, as it does for Qt's dialog. The Flags bit is the
+// is: the open dialog takes a name that does not exist, the save dialog asks
+// before it replaces a file when told to, and adds the default extension to
+// a name typed without any before it asks. The Flags bits are the
 // system's own.
 static_assert(CommonDialog::kHideReadOnly == OFN_HIDEREADONLY);
+static_assert(CommonDialog::kOverwritePrompt == OFN_OVERWRITEPROMPT);
 
 class SystemDialogs : public DialogBackend {
  public:
@@ -52,6 +52,7 @@ class SystemDialogs : public DialogBackend {
                                                             : settings.InitDir)
             .toStdWString();
     const std::wstring title = settings.DialogTitle.toStdWString();
+    const std::wstring default_extension = settings.DefaultExt.toStdWString();
 
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
@@ -65,9 +66,11 @@ class SystemDialogs : public DialogBackend {
     dialog.nMaxFile = static_cast<DWORD>(name.size());
     dialog.lpstrInitialDir = folder.c_str();
     dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    dialog.lpstrDefExt = default_extension.empty() ? nullptr : default_extension.c_str();
     // OFN_NOCHANGEDIR: the program's current folder stays where it was.
-    dialog.Flags = static_cast<DWORD>(settings.Flags & CommonDialog::kHideReadOnly) | OFN_EXPLORER |
-                   OFN_NOCHANGEDIR;
+    dialog.Flags = static_cast<DWORD>(settings.Flags & (CommonDialog::kHideReadOnly |
+                                                        CommonDialog::kOverwritePrompt)) |
+                   OFN_EXPLORER | OFN_NOCHANGEDIR;
     const BOOL chosen = save ? ::GetSaveFileNameW(&dialog) : ::GetOpenFileNameW(&dialog);
     if (!chosen || name[0] == L'\0') return std::nullopt;  // cancelled
     return QDir::fromNativeSeparators(QString::fromWCharArray(name.data()));

@@ -200,8 +200,27 @@ ConverterWindow::ConverterWindow(QWidget* parent)
 ConverterWindow::~ConverterWindow() = default;
 
 void ConverterWindow::SetDialogBackend(DialogBackend* backend) {
+  dialogs_ = backend;
   open_dialog->SetBackend(backend);
   save_dialog->SetBackend(backend);
+}
+
+void ConverterWindow::FitToScreen() {
+  const QRect area = screen()->availableGeometry();
+  // The view counts on a frame of 95 by 360 twips (borders and a title bar);
+  // a wider one takes the rest from the area.
+  const QMargins frame = FrameMargins();
+  const int extra_width = std::max(0, (frame.left() + frame.right()) * kTwipsPerPixel - 95);
+  const int extra_height = std::max(0, (frame.top() + frame.bottom()) * kTwipsPerPixel - 360);
+  // Reckoned in 64 bits: an absurd scale factor makes a screen that spans
+  // all of int.
+  const auto twips = [](int first, int last, int less) {
+    const qint64 pixels = qint64{last} - first + 1;
+    return static_cast<int>(
+        std::clamp<qint64>(pixels * kTwipsPerPixel - less, 1, std::numeric_limits<int>::max()));
+  };
+  session_.FitScreen(twips(area.left(), area.right(), extra_width),
+                     twips(area.top(), area.bottom(), extra_height));
 }
 
 void ConverterWindow::CreateControls() {
@@ -318,9 +337,20 @@ void ConverterWindow::WireEvents() {
   value_box->installEventFilter(this);
   // Enter in the value box puts the value in, as the Edit button does.
   connect(value_box, &QLineEdit::returnPressed, edit_button, &QPushButton::click);
+  // Enter on a button clicks it, as Space does.
+  for (QPushButton* button : findChildren<QPushButton*>()) button->installEventFilter(this);
 }
 
 bool ConverterWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* button = qobject_cast<QPushButton*>(watched);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      if (!key->isAutoRepeat() && button->isEnabled()) button->click();
+      return true;
+    }
+  }
   if (watched == md_list && event->type() == QEvent::KeyRelease) {
     if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) OnMdListKeyUp();
   }
@@ -365,6 +395,11 @@ bool ConverterWindow::event(QEvent* event) {
     case QEvent::Resize:
     case QEvent::Show:
       KeepOuterSize();
+      break;
+    case QEvent::WindowActivate:
+      // The focus mark shows from the start, not only once a key has moved
+      // the focus: the user sees where Enter and Space go.
+      setAttribute(Qt::WA_KeyboardFocusChange);
       break;
     case QEvent::Paint:
       if (FrameMargins() != frame_taken_off_) {

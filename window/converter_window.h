@@ -13,6 +13,7 @@
 #include "session/session_view.h"
 #include "window/common_dialog.h"
 
+class QCloseEvent;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
@@ -51,7 +52,8 @@ class ConverterWindow : public QWidget {
   const RowList& MdRows() const { return session_.MdRows(); }
   const ConverterSession& session() const { return session_; }
 
-  // Puts `backend` behind both file dialogs; nullptr means the real dialogs.
+  // Puts `backend` behind both file dialogs, the message boxes and the
+  // question "Save changes?"; nullptr means the real ones.
   void SetDialogBackend(DialogBackend* backend);
 
   // The commands of the Actions frame (converter_window_commands.cpp). Each
@@ -114,6 +116,9 @@ class ConverterWindow : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  // Closing the window is Exit: with unsaved work the session asks first,
+  // and a Cancel keeps the window open.
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -126,10 +131,15 @@ class ConverterWindow : public QWidget {
   void SetStackingAndTabOrder();
   void WireEvents();
 
-  // Shows the session's view; then, as long as the session asks for a file
-  // name, asks the user for it and hands the answer back, showing the view
-  // again after each answer.
+  // Shows the session's view and the message it has for the user; then, as
+  // long as the session asks a question or for a file name, asks the user
+  // and hands the answer back, showing the view again after each answer.
+  // Closes the window once the session says the program ends.
   void Update();
+  DialogBackend& Dialogs() const;
+  // Tells the session the area of the window's screen, less what the
+  // window system's frame takes beyond what the view counts on.
+  void FitToScreen();
   // Shows the file dialog `request` asks for and hands its answer to the
   // session.
   void AskForFileName(const FileRequest& request);
@@ -176,6 +186,8 @@ class ConverterWindow : public QWidget {
   std::unique_ptr<CommonDialog> save_dialog_;
   QMargins frame_taken_off_;  // the frame the client size was made smaller by
   bool shown_before_ = false;
+  bool closing_ = false;  // inside closeEvent, which closes the window itself
+  DialogBackend* dialogs_ = nullptr;
   bool rendering_ = false;  // the widgets are being changed by Render, not by the user
 };
 

@@ -1,6 +1,7 @@
 // Load, Convert, Save and Exit: each handed to the session, with the file
 // dialogs the session asks for.
 
+#include <QCloseEvent>
 #include <QFileInfo>
 
 #include "window/converter_window.h"
@@ -39,9 +40,34 @@ void ConverterWindow::Update() {
   for (;;) {
     const SessionView view = session_.View();
     Render(view);
-    if (!view.file_request) return;
-    AskForFileName(*view.file_request);
+    // The message belongs to the step just taken; the next step clears it.
+    if (!view.message.empty()) {
+      Dialogs().ShowMessage(this, QString::fromStdString(view.message));
+    }
+    if (view.question) {
+      session_.AnswerSaveChanges(Dialogs().AskSaveChanges(this));
+      continue;
+    }
+    if (view.file_request) {
+      AskForFileName(*view.file_request);
+      continue;
+    }
+    // Closing the last window ends the program's event loop.
+    if (view.exit && !closing_) close();
+    return;
   }
+}
+
+DialogBackend& ConverterWindow::Dialogs() const { return dialogs_ ? *dialogs_ : RealDialogs(); }
+
+void ConverterWindow::closeEvent(QCloseEvent* event) {
+  if (!session_.View().exit) {
+    closing_ = true;
+    session_.Exit();
+    Update();
+    closing_ = false;
+  }
+  event->setAccepted(session_.View().exit);
 }
 
 void ConverterWindow::AskForFileName(const FileRequest& request) {
@@ -50,10 +76,12 @@ void ConverterWindow::AskForFileName(const FileRequest& request) {
   // No effect of its own (ShowOpen and ShowSave give false for a cancel
   // either way); it is one of the settings the dialog backend is shown.
   dialog.CancelError = true;
-  dialog.Flags = CommonDialog::kHideReadOnly;
+  dialog.Flags = CommonDialog::kHideReadOnly |
+                 (request.confirm_overwrite ? CommonDialog::kOverwritePrompt : 0);
   dialog.Filter = QString::fromStdU16String(request.filter);
   dialog.FilterIndex = request.filter_index;
   dialog.DialogTitle = QString::fromStdU16String(request.title);
+  dialog.DefaultExt = QString::fromStdU16String(request.default_extension);
   dialog.InitDir = QStringOf(request.folder);
   dialog.FileName = QStringOf(request.file_name);
   if (!(open ? dialog.ShowOpen() : dialog.ShowSave())) {

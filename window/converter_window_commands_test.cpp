@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 #include "documents/code_page.h"
+#include "documents/file_io.h"
 #include "documents/number_text.h"
 #include "testing/test_support.h"
 #include "testing/window/converter_window_test_access.h"
@@ -60,6 +62,13 @@ QStringList StatusShown(const ConverterWindow& form) {
   return shown;
 }
 
+// A message or a path with "/" for every separator: Qt gives paths with "/"
+// also on Windows.
+QString Slashed(const QString& text) { return QString(text).replace(u'\\', u'/'); }
+QString Slashed(const std::filesystem::path& path) {
+  return Slashed(QString::fromStdString(md2conv::PathText(path)));
+}
+
 QStringList StepsEnabled(const ConverterWindow& form) {
   QStringList enabled;
   for (const QWidget* control :
@@ -97,6 +106,8 @@ class ConverterWindowCommandsTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // First, before any dialog has read the user's settings of Qt.
+  void FileDialogsKeepNothing();
   void DialogSettings();
   void DialogsStartBesideTheFiles();
   void QtNameFilters_data();
@@ -121,6 +132,10 @@ class ConverterWindowCommandsTest : public QObject {
   void SaveThatCannotWriteChangesNothing();
   void SaveReplacesAFileAndAddsNoExtension();
   void ExitEndsAtOnce();
+  void UnsavedWorkAsksFirst_data();
+  void UnsavedWorkAsksFirst();
+  void FailuresSayWhy();
+  void SaveRefusesTheLoadedFile();
   void RealFileDialogs();
   void RealSaveDialogTypedName_data();
   void RealSaveDialogTypedName();
@@ -141,7 +156,8 @@ void ConverterWindowCommandsTest::DialogSettings() {
   QCOMPARE(shown[0].filter_index, 0);
   QCOMPARE(shown[1].save, true);
   QCOMPARE(shown[1].cancel_error, true);
-  QCOMPARE(shown[1].flags, 4);
+  // The save dialog asks before it replaces a file.
+  QCOMPARE(shown[1].flags, 4 | md2conv::CommonDialog::kOverwritePrompt);
   QCOMPARE(shown[1].filter, kSaveFilter);
   QCOMPARE(shown[1].filter_index, 1);
   QCOMPARE(shown[0].title, QString("Load MD2 file"));
@@ -619,10 +635,15 @@ void ConverterWindowCommandsTest::CancelledSaveInTheReducedView() {
   QCOMPARE(window.dialogs.shown().size(), size_t{2});
   QCOMPARE(form.MdRows(), RowsOfFile(Fixture("track.md")));
   QCOMPARE(StatusShown(form), QStringList{});
-  QCOMPARE(StepsEnabled(form), (QStringList{"Command5", "Label7", "Text4"}));
-  // Save keeps its state of start-up, also in the expanded view.
+  // The rows can still be saved, there and after Expand.
+  QCOMPARE(StepsEnabled(form), (QStringList{"Command3", "Command5", "Label7", "Text4"}));
   window.Expand();
-  QVERIFY(!form.save_button->isEnabled());
+  QVERIFY(form.save_button->isEnabled());
+  TempFolder folder;
+  window.dialogs.QueueSave(Q(folder / "later.md"));
+  form.save_button->click();
+  QCOMPARE(FileBytes(folder / "later.md"), FileBytes(Fixture("track.md")));
+  QCOMPARE(StatusShown(form), QStringList{"Label5"});
 }
 
 void ConverterWindowCommandsTest::SaveThatCannotWriteChangesNothing() {
@@ -659,8 +680,7 @@ void ConverterWindowCommandsTest::ExitEndsAtOnce() {
   ScriptedWindow window;
   ConverterWindow& form = window.form;
   window.Expand();
-  window.Load(Fixture("track.md2"));
-  form.convert_button->click();
+  window.Load(Fixture("track.md2"));  // loaded, nothing converted: nothing unsaved
   QVERIFY(QTest::qWaitForWindowExposed(&form));
 
   // Exit is clicked from inside the program's event loop, which must end.
@@ -673,7 +693,117 @@ void ConverterWindowCommandsTest::ExitEndsAtOnce() {
 
   QVERIFY(!form.isVisible());
   QCOMPARE(window.dialogs.shown().size(), size_t{1});  // no question, no save
+  QCOMPARE(window.dialogs.questions(), 0);
   QVERIFY(folder.Entries().empty());
+}
+
+void ConverterWindowCommandsTest::UnsavedWorkAsksFirst_data() {
+  QTest::addColumn<QString>("how");  // what drops the rows
+  QTest::newRow("Exit") << "exit";
+  QTest::newRow("closing the window") << "close";
+  QTest::newRow("Load") << "load";
+  QTest::newRow("a file named or dropped") << "open";
+}
+
+void ConverterWindowCommandsTest::UnsavedWorkAsksFirst() {
+  QFETCH(QString, how);
+  TempFolder folder;
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
+  const auto drop = [&] {
+    if (how == "exit") {
+      form.exit_button->click();
+    } else if (how == "close") {
+      form.close();
+    } else if (how == "load") {
+      form.load_button->click();
+    } else {
+      form.OpenFile(Q(Fixture("track.md2")));
+    }
+  };
+  // What the step did: the window closed, or an open dialog shown.
+  const auto went_on = [&] {
+    if (how == "exit" || how == "close") return !form.isVisible();
+    if (how == "load") return !window.dialogs.shown().back().save;  // the open dialog came
+    return form.MdRows().Count() == 0;                              // the file was loaded
+  };
+  const auto row2 = [&form] {
+    return QString::fromStdU16String(std::u16string(*form.MdRows().RowAt(2)));
+  };
+  window.LoadAndConvertExpanded();
+  window.ClickMd(2);
+  window.TypeValue("7");
+  window.PressEdit();
+
+  // Cancel: nothing happens.
+  window.dialogs.QueueAnswer(md2conv::SaveChangesAnswer::kCancel);
+  if (how == "load") window.dialogs.QueueOpen(Q(Fixture("track.md2")));
+  drop();
+  QCOMPARE(window.dialogs.questions(), 1);
+  QVERIFY(form.isVisible());
+  QCOMPARE(row2(), QString("7         ; fw"));
+
+  // Save, the save dialog cancelled: nothing happens either.
+  window.dialogs.QueueAnswer(md2conv::SaveChangesAnswer::kSave);
+  window.dialogs.QueueSave(std::nullopt);
+  drop();
+  QCOMPARE(window.dialogs.questions(), 2);
+  QVERIFY(form.isVisible());
+  QCOMPARE(row2(), QString("7         ; fw"));
+
+  // Save, written: then the step goes on.
+  window.dialogs.QueueAnswer(md2conv::SaveChangesAnswer::kSave);
+  window.dialogs.QueueSave(Q(folder / "kept.md"));
+  drop();
+  QCOMPARE(window.dialogs.questions(), 3);
+  QVERIFY(FileBytes(folder / "kept.md").find("\r\n7         ; fw\r\n") != std::string::npos);
+  QVERIFY(went_on());
+}
+
+void ConverterWindowCommandsTest::FailuresSayWhy() {
+  TempFolder folder;
+  PutFile(folder / "spoilt.md2", SpoiltMd2());
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
+  // As `md2conv FILE` or a drop: a file that cannot be read.
+  form.OpenFile(Q(folder / "missing.md2"));
+  QCOMPARE(window.dialogs.messages().size(), size_t{1});
+  QVERIFY(Slashed(window.dialogs.messages()[0])
+              .startsWith(Slashed(folder / "missing.md2") + ": cannot"));
+  // A conversion that stops, in the reduced view: no save dialog.
+  form.OpenFile(Q(folder / "spoilt.md2"));
+  QCOMPARE(window.dialogs.messages().size(), size_t{2});
+  QVERIFY2(window.dialogs.messages()[1].startsWith("spoilt.md2:"),
+           qPrintable(window.dialogs.messages()[1]));
+  QCOMPARE(window.dialogs.shown().size(), size_t{0});
+  // A save that cannot write: the reason, no "Saved!", and Save again.
+  window.dialogs.QueueSave(Q(folder / "no" / "such" / "folder.md"));
+  window.Load(Fixture("track.md2"));
+  QCOMPARE(window.dialogs.messages().size(), size_t{3});
+  QVERIFY(Slashed(window.dialogs.messages()[2])
+              .startsWith(Slashed(folder / "no" / "such" / "folder.md") + ": "));
+  QCOMPARE(StatusShown(form), QStringList{});
+  QVERIFY(form.save_button->isEnabled());
+  window.dialogs.QueueSave(Q(folder / "there.md"));
+  form.save_button->click();
+  QCOMPARE(FileBytes(folder / "there.md"), FileBytes(Fixture("track.md")));
+  QCOMPARE(StatusShown(form), QStringList{"Label5"});
+  QCOMPARE(window.dialogs.messages().size(), size_t{3});
+}
+
+void ConverterWindowCommandsTest::SaveRefusesTheLoadedFile() {
+  TempFolder folder;
+  PutFile(folder / "track.md2", FileBytes(Fixture("track.md2")));
+  ScriptedWindow window;
+  window.dialogs.QueueSave(Q(folder / "track.md2"));
+  window.Load(folder / "track.md2");
+  QCOMPARE(FileBytes(folder / "track.md2"), FileBytes(Fixture("track.md2")));
+  QCOMPARE(window.dialogs.messages().size(), size_t{1});
+  QCOMPARE(
+      Slashed(window.dialogs.messages()[0]),
+      Slashed(folder / "track.md2") + ": is the MD2 file that was loaded; nothing was written");
+  QCOMPARE(StatusShown(window.form), QStringList{});
+  QVERIFY(window.form.save_button->isEnabled());
 }
 
 namespace {
@@ -689,6 +819,21 @@ void WhenFileDialogShows(QFileDialog::AcceptMode mode, std::function<void(QFileD
     poll->deleteLater();
     act(dialog);
     if (dialog->isVisible()) dialog->reject();
+  });
+  poll->start(20);
+}
+
+// Waits for a message box to come up, then lets `act` answer it. A box that
+// `act` leaves open (a failed check) is closed.
+void WhenMessageBoxShows(std::function<void(QMessageBox*)> act) {
+  auto* poll = new QTimer(qApp);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    act(box);
+    if (box->isVisible()) box->reject();
   });
   poll->start(20);
 }
@@ -741,7 +886,7 @@ void ConverterWindowCommandsTest::RealFileDialogs() {
       seen << "save";
       QCOMPARE(save->acceptMode(), QFileDialog::AcceptSave);
       QCOMPARE(save->nameFilters(), QStringList{"Gp3 1.13 Magicdata(*.md)"});
-      QVERIFY(save->testOption(QFileDialog::DontConfirmOverwrite));
+      QVERIFY(!save->testOption(QFileDialog::DontConfirmOverwrite));
       EnterFileName(save, md);
     });
     EnterFileName(open, md2);
@@ -756,13 +901,22 @@ void ConverterWindowCommandsTest::RealFileDialogs() {
 
   // A name that does not exist is taken by the open dialog and read as a
   // failure: nothing changes and no save dialog follows.
+  // A message box gives the reason.
   const QStringList before = Snapshot(form);
   WhenFileDialogShows(QFileDialog::AcceptOpen, [&](QFileDialog* open) {
     seen << "open";
+    WhenMessageBoxShows([&](QMessageBox* box) {
+      seen << box->text();
+      box->accept();
+    });
     EnterFileName(open, full(folder / "missing.md2"));
   });
   form.load_button->click();
-  QCOMPARE(seen, (QStringList{"open", "save", "open"}));
+  QCOMPARE(seen.size(), 4);
+  QCOMPARE(seen.mid(0, 3), (QStringList{"open", "save", "open"}));
+  QVERIFY2(seen[3].startsWith(QDir::toNativeSeparators(full(folder / "missing.md2")) + ": ") ||
+               seen[3].startsWith(full(folder / "missing.md2") + ": "),
+           qPrintable(seen[3]));
   QCOMPARE(form.open_dialog->FileName, full(folder / "missing.md2"));
   QCOMPARE(Snapshot(form), before);
 
@@ -807,7 +961,9 @@ void ConverterWindowCommandsTest::RealSaveDialogTypedName() {
   });
   form.load_button->click();  // the reduced view: open, convert, save
 
-  QCOMPARE(form.save_dialog->FileName, full(folder / typed.toStdString()));
+  // The dialog itself adds the extension, so that its question before
+  // replacing a file is about the file written.
+  QCOMPARE(form.save_dialog->FileName, full(folder / written.toStdString()));
   QCOMPARE(FileBytes(folder / written.toStdString()), FileBytes(Fixture("track.md")));
   std::vector<std::string> expected = {"track.md2", written.toStdString()};
   std::sort(expected.begin(), expected.end());
@@ -839,18 +995,35 @@ void ConverterWindowCommandsTest::RealDialogsStartBesideTheFiles() {
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   QList<QStringList> starts;
 
-  // One click, one chosen file and Enter convert it.
+  // One click, one chosen file and Enter convert it. The dialog asks
+  // before it replaces the file there: No goes back to the dialog, Yes
+  // replaces it.
+  QStringList questions;
   WhenFileDialogShows(QFileDialog::AcceptOpen, [&](QFileDialog* open) {
     starts << StartOf(open);
     WhenFileDialogShows(QFileDialog::AcceptSave, [&](QFileDialog* save) {
       starts << StartOf(save);
       auto* name_box = save->findChild<QLineEdit*>("fileNameEdit");
       QVERIFY(name_box);
+      WhenMessageBoxShows([&](QMessageBox* box) {
+        questions << box->text();
+        box->button(QMessageBox::No)->click();
+      });
+      QTest::keyClick(name_box, Qt::Key_Return);
+      QVERIFY(save->isVisible());
+      QCOMPARE(FileBytes(folder / "track.md"), std::string("an older conversion\r\n"));
+      WhenMessageBoxShows([&](QMessageBox* box) {
+        questions << box->text();
+        box->button(QMessageBox::Yes)->click();
+      });
       QTest::keyClick(name_box, Qt::Key_Return);
     });
     EnterFileName(open, Q(folder / "track.md2"));
   });
   form.load_button->click();
+  QCOMPARE(questions.size(), 2);
+  QVERIFY2(questions[0].contains("track.md") && questions[0].contains("replace"),
+           qPrintable(questions[0]));
   QCOMPARE(FileBytes(folder / "track.md"), FileBytes(Fixture("track.md")));
   QVERIFY(!form.saved_label->isHidden());
 
@@ -873,6 +1046,21 @@ void ConverterWindowCommandsTest::RealDialogsStartBesideTheFiles() {
   QCOMPARE(starts, expected);
   QCOMPARE(folder.Entries(), (std::vector<std::string>{"plain.md", "track.md", "track.md2"}));
   QVERIFY(work.Entries().empty());
+}
+
+void ConverterWindowCommandsTest::FileDialogsKeepNothing() {
+  // Qt's file dialog keeps its history in the user's settings of Qt, here
+  // in a configuration folder of the test's own.
+  TempFolder config;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(Q(config.path())));
+  ConverterWindow form;  // no backend set: Qt's own file dialogs
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  WhenFileDialogShows(QFileDialog::AcceptOpen, [](QFileDialog* open) { open->reject(); });
+  QVERIFY(!form.open_dialog->ShowOpen());
+  const std::vector<std::string> written = config.Entries();
+  QVERIFY2(written.empty(), written.empty() ? "" : written.front().c_str());
+  qunsetenv("XDG_CONFIG_HOME");
 }
 
 QTEST_MAIN(ConverterWindowCommandsTest)

@@ -156,11 +156,20 @@ void ConverterWindowEditingTest::RowsAreCutByColumns_data() {
                                     << "980"
                                     << "?? cc grip factor ace";
   QTest::newRow("no blanks at all") << "12345678901234"
-                                    << "12345"
+                                    << "1234567890"
                                     << "234";
   QTest::newRow("six digits") << "123456    ; fw"
-                              << "12345"
+                              << "123456"
                               << "fw";
+  QTest::newRow("six characters, a sign") << "-16384    ; physics 64"
+                                          << "-16384"
+                                          << "physics 64";
+  QTest::newRow("nine digits") << "123456789 ; long value"
+                               << "123456789"
+                               << "long value";
+  QTest::newRow("ten digits") << "1234567890; ten"
+                              << "1234567890"
+                              << "ten";
   QTest::newRow("shorter than 11: no description") << "5"
                                                    << "5"
                                                    << "kept";
@@ -224,6 +233,14 @@ void ConverterWindowEditingTest::Edit_data() {
                                           << "980"
                                           << "980       ; ?? cc grip factor ace"
                                           << "980";
+  QTest::newRow("six characters kept as shown") << "-16384    ; physics 64"
+                                                << "-16384"
+                                                << "-16384    ; physics 64"
+                                                << "-16384";
+  QTest::newRow("ten characters") << "196       ; fw"
+                                  << "1234567890"
+                                  << "1234567890; fw"
+                                  << "1234567890";
 }
 
 void ConverterWindowEditingTest::Edit() {
@@ -246,16 +263,25 @@ void ConverterWindowEditingTest::Edit() {
   QCOMPARE(form.MdRows(), expected);
   QCOMPARE(form.md_list->model()->index(2, 0).data().toString(), edited);
   QCOMPARE(form.position_box->text(), QString("2"));
-  QCOMPARE(form.value_box->text(), QString());
-  QCOMPARE(form.description_box->text(), QString());
-  QCOMPARE(ListIndex(form.md_list), -1);
-  // Row number and tooltip still tell of the row as it was selected.
+  // The edited row stays selected and shows as it now reads.
+  QCOMPARE(ListIndex(form.md_list), 2);
+  QCOMPARE(form.value_box->text(), shown_again);
   QCOMPARE(form.md_row_number_box->text(), QString("1"));
-  QCOMPARE(form.md_list->toolTip(), row);
+  QCOMPARE(form.md_list->toolTip(), edited);
+  QVERIFY(window.dialogs.messages().empty());
 
-  // Pressing Edit again changes nothing.
+  // Pressing Edit again writes the row as the boxes show it.
   window.PressEdit();
+  md2conv::ReplaceRow(expected, 2,
+                      *md2conv::BuildMdRow(shown_again.toStdU16String(),
+                                           *md2conv::MdRowDescription(edited.toStdU16String())));
   QCOMPARE(form.MdRows(), expected);
+
+  // Down goes on from the edited row to the next.
+  form.md_list->setFocus();
+  QTest::keyClick(form.md_list, Qt::Key_Down);
+  QCOMPARE(ListIndex(form.md_list), 3);
+  QCOMPARE(form.md_row_number_box->text(), QString("2"));
 
   window.ClickMd(2);
   QCOMPARE(form.value_box->text(), shown_again);
@@ -264,11 +290,18 @@ void ConverterWindowEditingTest::Edit() {
 void ConverterWindowEditingTest::RefusedEditChangesNothing_data() {
   QTest::addColumn<int>("position");
   QTest::addColumn<QString>("typed");
-  QTest::newRow("six characters") << 2 << "123456";
-  QTest::newRow("value box empty") << 2 << "";
-  QTest::newRow("description empty") << 54 << "1";
-  QTest::newRow("header row") << 0 << "1";
-  QTest::newRow("bump table row") << 93 << "1";
+  QTest::addColumn<QString>("message");
+  QTest::newRow("eleven characters")
+      << 2 << "12345678901"
+      << "Nothing was changed: the value \"12345678901\" is longer than 10 characters.";
+  QTest::newRow("value box empty") << 2 << ""
+                                   << "Nothing was changed: the value is empty.";
+  QTest::newRow("description empty") << 54 << "1"
+                                     << "Nothing was changed: the row has no description to keep.";
+  QTest::newRow("header row") << 0 << "1"
+                              << "Nothing was changed: the row has no description to keep.";
+  QTest::newRow("bump table row") << 93 << "1"
+                                  << "Nothing was changed: the row has no description to keep.";
 }
 
 void ConverterWindowEditingTest::RefusedEditChangesNothing() {
@@ -288,6 +321,9 @@ void ConverterWindowEditingTest::RefusedEditChangesNothing() {
   QCOMPARE(form.description_box->text(), description);
   QCOMPARE(ListIndex(form.md_list), position);
   QCOMPARE(form.position_box->text(), QString());
+  // The reason is shown.
+  QFETCH(QString, message);
+  QCOMPARE(window.dialogs.messages(), std::vector<QString>{message});
 }
 
 void ConverterWindowEditingTest::EditWithNoRowSelected() {

@@ -3,6 +3,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QtTest>
 
 #include "testing/test_support.h"
@@ -48,7 +49,62 @@ class ConverterWindowKeyboardTest : public QObject {
   void EnterInTheValueBoxRunsEdit();
   void SaveHandsTheFocusToLoad();
   void FirstDownInAListWithNoRowSelected();
+  void EnterAndSpaceClickAButton_data();
+  void EnterAndSpaceClickAButton();
+  void FocusMarkShowsFromTheStart();
 };
+
+void ConverterWindowKeyboardTest::EnterAndSpaceClickAButton_data() {
+  QTest::addColumn<int>("key");
+  QTest::newRow("Enter") << int(Qt::Key_Return);
+  QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter);
+  QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+void ConverterWindowKeyboardTest::EnterAndSpaceClickAButton() {
+  QFETCH(int, key);
+  const auto press = [key](QWidget* control) {
+    QTest::keyClick(control, Qt::Key(key),
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+  };
+  TempFolder folder;
+  KeyboardWindow window;
+  ConverterWindow& form = window.form;
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  window.TabTo(form.expand_button);
+  press(form.expand_button);
+  QVERIFY(!form.reduce_button->isHidden());
+  window.dialogs.QueueOpen(Q(Fixture("track.md2")));
+  window.TabTo(form.load_button);
+  press(form.load_button);
+  QCOMPARE(form.Md2Rows().Count(), 140);
+  window.TabTo(form.convert_button);
+  press(form.convert_button);
+  QCOMPARE(form.MdRows().Count(), 101);
+  QCOMPARE(window.Focus(), QString("Command3"));
+  window.dialogs.QueueSave(Q(folder / "out.md"));
+  press(form.save_button);
+  QCOMPARE(FileBytes(folder / "out.md"), FileBytes(Fixture("track.md")));
+  // A disabled button takes no key.
+  window.TabTo(form.load_button);
+  QVERIFY(!form.save_button->isEnabled());
+  press(form.save_button);
+  QCOMPARE(window.dialogs.shown().size(), size_t{2});
+}
+
+void ConverterWindowKeyboardTest::FocusMarkShowsFromTheStart() {
+  KeyboardWindow window;
+  ConverterWindow& form = window.form;
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  QCOMPARE(window.Focus(), QString("Command1"));
+  // The style draws the focus mark for a control that has the focus once
+  // the window says the keyboard moved it; from the start, not only after
+  // the first Tab.
+  QStyleOptionButton option;
+  option.initFrom(form.load_button);
+  QVERIFY(option.state & QStyle::State_HasFocus);
+  QVERIFY(option.state & QStyle::State_KeyboardFocusChange);
+}
 
 void ConverterWindowKeyboardTest::ViewSwitchesLeaveTheFocusOnTheViewButton() {
   KeyboardWindow window;
@@ -90,8 +146,10 @@ void ConverterWindowKeyboardTest::EnterInTheValueBoxRunsEdit() {
 
   QCOMPARE(QString::fromStdU16String(std::u16string(*form.MdRows().RowAt(2))),
            QString("200       ; fw"));
-  QCOMPARE(form.value_box->text(), QString());  // as after a click on Edit
-  QCOMPARE(form.description_box->text(), QString());
+  // As after a click on Edit: the edited row stays selected and shown.
+  QCOMPARE(form.value_box->text(), QString("200"));
+  QCOMPARE(form.description_box->text(), QString("fw"));
+  QCOMPARE(ListIndex(form.md_list), 2);
 }
 
 void ConverterWindowKeyboardTest::SaveHandsTheFocusToLoad() {

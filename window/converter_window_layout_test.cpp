@@ -282,17 +282,19 @@ void ConverterWindowLayoutTest::ExpandedView() {
   QCOMPARE(form.view_label->text(), QString("Reduce"));
   QVERIFY(!form.reduce_button->isHidden());
   QVERIFY(form.expand_button->isHidden());
-  for (const QWidget* shown : QList<QWidget*>{
-           form.md2_list, form.md_list, form.value_box, form.description_box, form.edit_label,
-           form.edit_button, form.show_frame, form.row_number_frame, form.convert_button}) {
+  for (const QWidget* shown : QList<QWidget*>{form.md2_list, form.value_box, form.description_box,
+                                              form.edit_label, form.edit_button, form.show_frame,
+                                              form.row_number_frame, form.convert_button}) {
     QVERIFY2(shown->isVisible(), qPrintable(shown->objectName()));
   }
+  // The list "Gp3 2000" names, alone.
+  QVERIFY(form.md_list->isHidden());
   QVERIFY(form.done_label->isHidden());
   QVERIFY(form.position_box->isHidden());
-  // Both lists fill the same rectangle; List1, with the MD2 rows, is in front.
+  // Both lists fill the same rectangle.
   QCOMPARE(form.md2_list->geometry(), RectOfTwips(120, 120, 7695, 8025));
   QCOMPARE(form.md_list->geometry(), RectOfTwips(120, 120, 7695, 8025));
-  QCOMPARE(NameOf(SeenAt(form, form.md_list)), QString("List1"));
+  QCOMPARE(NameOf(SeenAt(form, form.md2_list)), QString("List1"));
   // Enabled states are the ones of creation.
   QVERIFY(!form.convert_button->isEnabled());
   QVERIFY(!form.edit_button->isEnabled());
@@ -388,13 +390,13 @@ void ConverterWindowLayoutTest::BothSurvivesReduceAndExpand() {
   QCOMPARE(form.md_list->geometry(), RectOfTwips(120, 4200, 7695, 4020));
   QCOMPARE(NameOf(SeenAt(form, form.md_list)), QString("List2"));
 
-  // "Gp3 1.13" shows the MD rows alone; after a switch back and forth List1
-  // covers them again, while the choice stays.
+  // "Gp3 1.13" shows the MD rows alone, also after a switch back and forth.
   form.show_md_option->click();
   QCOMPARE(NameOf(SeenAt(form, form.md_list)), QString("List2"));
   form.reduce_button->click();
   form.expand_button->click();
-  QCOMPARE(NameOf(SeenAt(form, form.md_list)), QString("List1"));
+  QCOMPARE(NameOf(SeenAt(form, form.md_list)), QString("List2"));
+  QVERIFY(form.md2_list->isHidden());
   QVERIFY(form.show_md_option->isChecked());
 }
 
@@ -489,6 +491,7 @@ void ConverterWindowLayoutTest::LooksOfTheControls() {
   }
   // The lists get their font when they are first shown.
   form.OnExpand();
+  form.show_both_option->click();
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   for (md2conv::ListBox* list : {form.md2_list, form.md_list}) {

@@ -5,14 +5,19 @@
 // testdata/two_screens.json: a 1366 x 768 laptop screen with a 1024 x 768
 // screen to its right (named "right"), once as they are and once at a scale factor of 2,
 // where the laptop screen is 683 x 384 and the expanded window (639 x 630)
-// cannot fit its height.
+// cannot fit its height: there it is laid out smaller, so that the edit row
+// and every button stay on the screen.
 
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
 
 #include "window/converter_window.h"
+#include "window/list_box.h"
 #include "window/twips.h"
 
 using md2conv::ConverterWindow;
@@ -49,8 +54,8 @@ void ConverterWindowScreenTest::ExpandStaysOnTheScreen_data() {
     QTest::newRow("over the right edge of the screen to the right")
         << QPoint(1366 + 600, 300) << QPoint(1366 + 1024 - 639, 138);
   } else {
-    // 683 x 384: the width fits, the height cannot; the title bar stays at
-    // the top of the screen.
+    // 683 x 384: the window is laid out for the screen's height, so it
+    // stands at its top.
     QTest::newRow("width fits") << QPoint(20, 100) << QPoint(20, 0);
     QTest::newRow("over the right edge") << QPoint(500, 100) << QPoint(683 - 639, 0);
   }
@@ -67,8 +72,27 @@ void ConverterWindowScreenTest::ExpandStaysOnTheScreen() {
   QCOMPARE(form.frameGeometry().size(), TwipsSize(1820, 3380));
 
   form.expand_button->click();
-  QCOMPARE(form.frameGeometry().size(), TwipsSize(9590, 9450));
+  const QRect area = form.screen()->availableGeometry();
+  if (QGuiApplication::primaryScreen()->devicePixelRatio() == 1) {
+    QCOMPARE(form.frameGeometry().size(), TwipsSize(9590, 9450));
+  } else {
+    QCOMPARE(form.frameGeometry().width(), TwipsSize(9590, 0).width());
+    QVERIFY(form.frameGeometry().height() <= area.height());
+  }
   QCOMPARE(form.frameGeometry().topLeft(), expanded);
+  // Every control of the expanded view lies on the screen, within the
+  // window's client area.
+  QVERIFY(area.contains(form.frameGeometry()));
+  for (QWidget* control : QList<QWidget*>{
+           form.md2_list, form.edit_label, form.value_box, form.description_box, form.edit_button,
+           form.show_frame, form.row_number_frame, form.actions_frame, form.load_button,
+           form.convert_button, form.save_button, form.reduce_button, form.exit_button}) {
+    const QRect on_screen(control->mapToGlobal(QPoint(0, 0)), control->size());
+    QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
+    QVERIFY2(area.contains(on_screen), qPrintable(control->objectName()));
+    QVERIFY2(form.rect().contains(QRect(form.mapFromGlobal(on_screen.topLeft()), on_screen.size())),
+             qPrintable(control->objectName()));
+  }
 
   // Reduce keeps the corner that Expand left.
   form.reduce_button->click();

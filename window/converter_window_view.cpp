@@ -28,6 +28,7 @@ void SetListToolTip(ListBox* list, const QString& text) {
 }  // namespace
 
 void ConverterWindow::OnExpand() {
+  FitToScreen();
   session_.Expand();
   // The view's size again, even where the user has dragged the border.
   width_shown_ = 0;
@@ -99,9 +100,6 @@ void ConverterWindow::Render(const SessionView& view) {
 
   if (view.focus) controls_[static_cast<std::size_t>(*view.focus)]->setFocus();
   rendering_ = false;
-  // Nothing is saved and nothing is asked; closing the last window ends the
-  // program's event loop.
-  if (view.exit) close();
 }
 
 void ConverterWindow::RenderRows(ListBox* list, const ListView& view,
@@ -121,8 +119,10 @@ void ConverterWindow::RenderRows(ListBox* list, const ListView& view,
   if (view.selected < 0) {
     list->selectionModel()->clearSelection();
   } else {
-    list->selectionModel()->select(list->model()->index(view.selected, 0),
-                                   QItemSelectionModel::ClearAndSelect);
+    // The current row too, which the keys go on from: after an Edit, Down
+    // goes to the row under the edited one.
+    list->selectionModel()->setCurrentIndex(list->model()->index(view.selected, 0),
+                                            QItemSelectionModel::ClearAndSelect);
   }
 }
 

@@ -203,6 +203,8 @@ void WindowsPlatformTest::OneClickConversion_data() {
   QTest::addColumn<QString>("written");  // the file the MD rows go to
   QTest::newRow("a file that is there already") << "track.md" << true << "track.md";
   QTest::newRow("a name without extension") << "converted" << false << "converted.md";
+  QTest::newRow("a name without extension, its .md there already")
+      << "converted" << true << "converted.md";
   QTest::newRow("a name with another extension") << "converted.txt" << false << "converted.txt";
 }
 
@@ -221,21 +223,38 @@ void WindowsPlatformTest::OneClickConversion() {
 
   QStringList open_filters;
   QStringList save_filters;
-  DialogAnswers answers({[&](const Dialog& open) {
-                           open_filters = open.filters;
-                           open.Choose(md2);
-                         },
-                         [&](const Dialog& save) {
-                           save_filters = save.filters;
-                           save.Choose(Full(typed));
-                         }});
-  form.load_button->click();  // the reduced view: open, convert, save
-
-  QCOMPARE(answers.seen, (QStringList{"Open", "Save"}));  // and no question
+  std::vector<std::function<void(const Dialog&)>> steps = {[&](const Dialog& open) {
+                                                             open_filters = open.filters;
+                                                             open.Choose(md2);
+                                                           },
+                                                           [&](const Dialog& save) {
+                                                             save_filters = save.filters;
+                                                             save.Choose(Full(typed));
+                                                           }};
+  if (exists) {
+    // The system's question before it replaces the file: No goes back to
+    // the dialog, with the file as it was; Yes replaces it.
+    std::string before_yes;
+    steps.push_back([](const Dialog& question) { question.Press(IDNO); });
+    steps.push_back([&](const Dialog& save) {
+      before_yes = FileBytes(target);
+      save.Choose(Full(typed));
+    });
+    steps.push_back([](const Dialog& question) { question.Press(IDYES); });
+    DialogAnswers answers(std::move(steps));
+    form.load_button->click();  // the reduced view: open, convert, save
+    QCOMPARE(answers.seen, (QStringList{"Open", "Save", "", "Save", ""}));
+    QCOMPARE(before_yes, std::string("old\r\n"));
+  } else {
+    DialogAnswers answers(std::move(steps));
+    form.load_button->click();
+    QCOMPARE(answers.seen, (QStringList{"Open", "Save"}));  // and no question
+  }
   QCOMPARE(open_filters, QStringList{"Gp3 2k Magicdata(*.md2)"});
   QCOMPARE(save_filters, QStringList{"Gp3 1.13 Magicdata(*.md)"});
   QCOMPARE(form.open_dialog->FileName, md2);
-  QCOMPARE(form.save_dialog->FileName, Full(typed));  // the dialog passes the name as typed
+  // The system's dialog adds the extension, and asks about that file.
+  QCOMPARE(form.save_dialog->FileName, Full(target));
   QCOMPARE(FileBytes(target), FileBytes(Fixture("track.md")));
   QCOMPARE(folder.Entries(), (std::vector<std::string>{written.toStdString()}));
   QVERIFY(!form.saved_label->isHidden());  // "Saved!"

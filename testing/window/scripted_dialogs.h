@@ -11,10 +11,13 @@
 
 namespace md2conv::testing {
 
-// A stand-in for the file dialogs in tests: each dialog shown takes the next
-// queued answer (a full path, or nothing for a cancel). A dialog with no
-// answer queued is cancelled. It also keeps the settings each dialog was
-// shown with, so tests can check them.
+// A stand-in for the file dialogs, the message boxes and the question "Save
+// changes?" in tests: each dialog shown takes the next queued answer (a full
+// path, or nothing for a cancel). A dialog with no answer queued is
+// cancelled; a question with none is answered Discard, as the tests that
+// load again over unsaved rows mean it. It also keeps the settings each
+// dialog was shown with, the messages and the questions asked, so tests can
+// check them.
 class ScriptedDialogs : public DialogBackend {
  public:
   struct Shown {
@@ -29,6 +32,20 @@ class ScriptedDialogs : public DialogBackend {
   };
 
   void QueueOpen(std::optional<QString> name) { opens_.push_back(std::move(name)); }
+  void QueueAnswer(SaveChangesAnswer answer) { answers_.push_back(answer); }
+
+  void ShowMessage(QWidget* /*parent*/, const QString& text) override { messages_.push_back(text); }
+  SaveChangesAnswer AskSaveChanges(QWidget* /*parent*/) override {
+    ++questions_;
+    if (answers_.empty()) return SaveChangesAnswer::kDiscard;
+    const SaveChangesAnswer answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+  }
+  // Every message shown so far, in order.
+  const std::vector<QString>& messages() const { return messages_; }
+  // How often "Save changes?" was asked.
+  int questions() const { return questions_; }
   void QueueSave(std::optional<QString> name) { saves_.push_back(std::move(name)); }
 
   std::optional<QString> ShowOpen(const CommonDialog& dialog) override {
@@ -59,6 +76,9 @@ class ScriptedDialogs : public DialogBackend {
   std::deque<std::optional<QString>> opens_;
   std::deque<std::optional<QString>> saves_;
   std::vector<Shown> shown_;
+  std::deque<SaveChangesAnswer> answers_;
+  std::vector<QString> messages_;
+  int questions_ = 0;
 };
 
 }  // namespace md2conv::testing
