@@ -80,6 +80,7 @@ void ConverterSession::StartUp() {
 
 void ConverterSession::Begin() {
   focus_.reset();
+  announced_.reset();
   failure_.clear();
 }
 
@@ -93,6 +94,7 @@ SessionView ConverterSession::View() const {
     control.checked = row.state & kChosen;
     if (row.kind == ControlKind::kPictureButton) {
       control.tooltip = Widened(row.text);
+      if (!row.shortcut.empty()) control.tooltip += u" (" + Widened(row.shortcut) + u")";
     } else {
       control.text = Widened(row.text);
     }
@@ -148,6 +150,7 @@ SessionView ConverterSession::View() const {
   view.title = kTitle;
   view.file_request = file_request_;
   view.focus = focus_;
+  view.announced = announced_;
   view.failure = failure_;
   view.exit = exit_;
   return view;
@@ -208,6 +211,7 @@ void ConverterSession::TakeLoadedRows(std::filesystem::path name) {
     ApplyShow(ShowChoice::kMd2Rows);
     md2_list_.geometry.height = kFullListHeight;
     loaded_shown_ = true;
+    announced_ = Control::kLoadedLabel;
     done_shown_ = false;
     saved_shown_ = false;
     md2_row_number_.clear();
@@ -255,6 +259,7 @@ bool ConverterSession::RunConvert() {
     save_enabled_ = true;
     convert_enabled_ = false;
     done_shown_ = true;
+    announced_ = Control::kDoneLabel;
     value_box_enabled_ = true;
     description_box_enabled_ = true;
   }
@@ -300,6 +305,7 @@ std::string ConverterSession::SaveBytes() {
 void ConverterSession::MarkSaved(std::filesystem::path path) {
   md_file_ = std::move(path);
   saved_shown_ = true;
+  announced_ = Control::kSavedLabel;
   done_shown_ = false;
   loaded_shown_ = false;
   edit_enabled_ = false;
@@ -414,8 +420,9 @@ void ConverterSession::SelectMdRow(int position) {
   description_ = *description;
 }
 
-void ConverterSession::MdListKeyUp() {
+void ConverterSession::MdListKeyUp(bool pressed_in_list) {
   Begin();
+  if (!pressed_in_list) return;
   ShowMdRowNumber(md_list_.selected);
 }
 
