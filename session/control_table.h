@@ -85,7 +85,9 @@ struct ControlRow {
   // names it.
   std::string_view shortcut;
   // The box a caption stands beside and names: the caption is its label for
-  // assistive technology too. Nothing for the other controls.
+  // assistive technology too. Nothing for the other controls; the caption of
+  // the edit row names the row, not the value box (a screen reader would
+  // speak the caption in place of the box's name).
   std::optional<Control> labels;
 };
 
@@ -133,7 +135,7 @@ inline constexpr ControlRow kControlTable[] = {
     {Control::kSaveDialog,        "CommonDialog2", ControlKind::kFileDialog,    kWindow,                     0,    0,    0,    0, kNoText,                             0,            -1, kNoText,   kNoText,                     kNoText,  kNone},
     {Control::kPositionBox,       "Text5",         ControlKind::kTextBox,       kWindow,                  7320, 7800,  375,  285, kNoText,                             kHidden,      28, kNoText,   "Position of the last edit", kNoText,  kNone},
     {Control::kOpenDialog,        "CommonDialog1", ControlKind::kFileDialog,    kWindow,                     0,    0,    0,    0, kNoText,                             0,            -1, kNoText,   kNoText,                     kNoText,  kNone},
-    {Control::kEditLabel,         "Label7",        ControlKind::kLabel,         kWindow,                   120, 8400, 2775,  495, "Edit values (Bump table excluded)", kDisabled,    24, kNoText,   kNoText,                     kNoText,  Control::kValueBox},
+    {Control::kEditLabel,         "Label7",        ControlKind::kLabel,         kWindow,                   120, 8400, 2775,  495, "Edit values (Bump table excluded)", kDisabled,    24, kNoText,   kNoText,                     kNoText,  kNone},
     // clang-format on
 };
 static_assert(std::size(kControlTable) == kControlCount);

@@ -192,7 +192,11 @@ ConverterWindow::ConverterWindow(QWidget* parent)
   Render(session_.View());
 }
 
-ConverterWindow::~ConverterWindow() = default;
+ConverterWindow::~ConverterWindow() {
+  // The controls go before the window does, and the focus moves off them as
+  // they go: nothing may be restacked by then.
+  disconnect(qApp, &QApplication::focusChanged, this, &ConverterWindow::KeepFocusMarkInSight);
+}
 
 void ConverterWindow::SetDialogBackend(DialogBackend* backend) {
   open_dialog->SetBackend(backend);
@@ -345,19 +349,16 @@ bool ConverterWindow::eventFilter(QObject* watched, QEvent* event) {
     // The session is told of each key released in the list, and whether it
     // was pressed there: the Tab that brought the focus was pressed in the
     // control before.
-    const auto* key = static_cast<QKeyEvent*>(event);
-    switch (event->type()) {
-      case QEvent::FocusIn:
-        keys_pressed_in_md_list_.clear();
-        break;
-      case QEvent::KeyPress:
-        if (!key->isAutoRepeat()) keys_pressed_in_md_list_.insert(key->key());
-        break;
-      case QEvent::KeyRelease:
-        if (!key->isAutoRepeat()) OnMdListKeyUp(keys_pressed_in_md_list_.remove(key->key()));
-        break;
-      default:
-        break;
+    if (event->type() == QEvent::FocusIn) keys_pressed_in_md_list_.clear();
+    const bool press = event->type() == QEvent::KeyPress;
+    if ((press || event->type() == QEvent::KeyRelease) &&
+        !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (press) {
+        keys_pressed_in_md_list_.insert(key);
+      } else {
+        OnMdListKeyUp(keys_pressed_in_md_list_.remove(key));
+      }
     }
   }
   if (watched == value_box && TakeDrop(event)) return true;

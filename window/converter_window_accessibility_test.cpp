@@ -192,8 +192,9 @@ void ConverterWindowAccessibilityTest::CaptionsLabelTheirBoxes() {
     QLabel* caption;
     QWidget* box;
   } pairs[] = {{form.md2_row_number_label, form.md2_row_number_box},
-               {form.md_row_number_label, form.md_row_number_box},
-               {form.edit_label, form.value_box}};
+               {form.md_row_number_label, form.md_row_number_box}};
+  // The edit row's caption is no box's label: the value box keeps its name.
+  QVERIFY(Accessible(form.value_box)->relations(QAccessible::Label).isEmpty());
   for (const auto& [caption, box] : pairs) {
     QCOMPARE(caption->buddy(), box);
     const auto relations = Accessible(box)->relations(QAccessible::Label);
