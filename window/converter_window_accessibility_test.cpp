@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <QAccessible>
 #include <QApplication>
@@ -61,11 +62,11 @@ struct ActiveWindow : md2conv::testing::ScriptedWindow {
   }
 };
 
-// The events recorded since the last call of this, for `object`, of `type`.
-QList<QAccessibleEvent*> EventsOf(QObject* object, QAccessible::Event type) {
-  QList<QAccessibleEvent*> found;
-  for (QAccessibleEvent* event : QTestAccessibility::events()) {
-    if (event->object() == object && event->type() == type) found << event;
+// The events recorded for `object` of `type`.
+std::vector<md2conv::testing::RecordedEvent> EventsOf(QObject* object, QAccessible::Event type) {
+  std::vector<md2conv::testing::RecordedEvent> found;
+  for (const auto& event : md2conv::testing::RecordedEvents()) {
+    if (event.object == object && event.type == type) found.push_back(event);
   }
   return found;
 }
@@ -77,7 +78,7 @@ class ConverterWindowAccessibilityTest : public QObject {
 
  private slots:
   void initTestCase();
-  void init() { QTestAccessibility::clearEvents(); }
+  void init() { md2conv::testing::RecordedEvents().clear(); }
   void RolesAndNames_data();
   void RolesAndNames();
   void EveryVisibleControlIsNamed();
@@ -248,21 +249,21 @@ void ConverterWindowAccessibilityTest::ArrowsTellTheRowTheyLandOn() {
   window.Load(Fixture("track.md2"));
   form.md2_list->setFocus(Qt::TabFocusReason);
   for (int row : {0, 1, 2}) {
-    QTestAccessibility::clearEvents();
+    md2conv::testing::RecordedEvents().clear();
     window.Press(Qt::Key_Down);
     QCOMPARE(ListIndex(form.md2_list), row);
-    const QList<QAccessibleEvent*> focus = EventsOf(form.md2_list, QAccessible::Focus);
-    QVERIFY2(!focus.isEmpty(), "no focus event for the row");
-    QCOMPARE(focus.back()->child(), row);
-    QAccessibleInterface* item = focus.back()->accessibleInterface();
+    const auto focus = EventsOf(form.md2_list, QAccessible::Focus);
+    QVERIFY2(!focus.empty(), "no focus event for the row");
+    QCOMPARE(focus.back().child, row);
+    QAccessibleInterface* item = Accessible(form.md2_list)->child(row);
     QCOMPARE(item->text(QAccessible::Name),
              QString::fromStdU16String(std::u16string(*form.Md2Rows().RowAt(row))));
     QVERIFY(item->state().focused);
     QVERIFY(item->state().selected);
     QCOMPARE(Accessible(form.md2_list)->focusChild(), item);
-    const QList<QAccessibleEvent*> selected = EventsOf(form.md2_list, QAccessible::SelectionAdd);
-    QVERIFY(!selected.isEmpty());
-    QCOMPARE(selected.back()->child(), row);
+    const auto selected = EventsOf(form.md2_list, QAccessible::SelectionAdd);
+    QVERIFY(!selected.empty());
+    QCOMPARE(selected.back().child, row);
   }
 }
 
@@ -297,7 +298,7 @@ void ConverterWindowAccessibilityTest::StatusesAreAnnounced() {
   const QStringList done = steps.split(' ');
   for (int i = 0; i < done.size(); ++i) {
     // Only what the last step tells counts.
-    if (i == done.size() - 1) QTestAccessibility::clearEvents();
+    if (i == done.size() - 1) md2conv::testing::RecordedEvents().clear();
     const QString& step = done[i];
     if (step == "expand") window.Expand();
     if (step == "load") window.Load(Fixture("track.md2"));
@@ -317,18 +318,18 @@ void ConverterWindowAccessibilityTest::StatusesAreAnnounced() {
   QCOMPARE(Accessible(label)->text(QAccessible::Name), text);
 #ifdef _WIN32
   // Qt's UI Automation bridge speaks a value change that carries a text.
-  const QList<QAccessibleEvent*> told = EventsOf(label, QAccessible::ValueChanged);
-  QCOMPARE(told.size(), 1);
-  QCOMPARE(static_cast<QAccessibleValueChangeEvent*>(told.front())->value().toString(), text);
+  const auto told = EventsOf(label, QAccessible::ValueChanged);
+  QCOMPARE(told.size(), std::size_t{1});
+  QCOMPARE(told.front().value, text);
 #else
   // AT-SPI readers speak a notification that starts showing.
-  QCOMPARE(EventsOf(label, QAccessible::ObjectShow).size(), 1);
+  QCOMPARE(EventsOf(label, QAccessible::ObjectShow).size(), std::size_t{1});
 #endif
   // No other status is told of.
   for (QLabel* other : {form.loaded_label, form.done_label, form.saved_label}) {
     if (other == label) continue;
-    QVERIFY(EventsOf(other, QAccessible::ObjectShow).isEmpty());
-    QVERIFY(EventsOf(other, QAccessible::ValueChanged).isEmpty());
+    QVERIFY(EventsOf(other, QAccessible::ObjectShow).empty());
+    QVERIFY(EventsOf(other, QAccessible::ValueChanged).empty());
   }
 }
 

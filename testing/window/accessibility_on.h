@@ -11,15 +11,40 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
-#include <QtTest/qtestaccessible.h>
 #include <QAccessible>
+#include <QPointer>
+#include <QString>
+#include <vector>
 
 namespace md2conv::testing {
 
-// Turns accessibility on and records every event (QTestAccessibility::events)
-// from here on. Gives false where the platform has no accessibility.
+// One event assistive technology would have been told of.
+struct RecordedEvent {
+  QPointer<QObject> object;
+  QAccessible::Event type;
+  int child;      // the item of a list it is about, or -1
+  QString value;  // what a value change carries
+};
+
+// Every event since accessibility was turned on, or since the list was last
+// cleared.
+inline std::vector<RecordedEvent>& RecordedEvents() {
+  static std::vector<RecordedEvent> events;
+  return events;
+}
+
+inline void RecordEvent(QAccessibleEvent* event) {
+  RecordedEvent recorded{event->object(), event->type(), event->child(), QString()};
+  if (event->type() == QAccessible::ValueChanged) {
+    recorded.value = static_cast<QAccessibleValueChangeEvent*>(event)->value().toString();
+  }
+  RecordedEvents().push_back(recorded);
+}
+
+// Turns accessibility on and records every event (RecordedEvents) from here
+// on. Gives false where the platform has no accessibility.
 inline bool TurnOnAccessibility() {
-  QTestAccessibility::initialize();
+  QAccessible::installUpdateHandler(&RecordEvent);
   QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
   if (!platform || !platform->accessibility()) return false;
   platform->accessibility()->setActive(true);
