@@ -2,12 +2,11 @@
 // is up, as if it had been chosen in the open dialog; that is how a file
 // manager opens an .md2 file with it.
 
-#include <cstdio>
-
 #include <QApplication>
 #include <QTimer>
 
 #include "app/command_line.h"
+#include "app/command_line_output.h"
 #include "md2conv_version.h"
 #include "window/converter_window.h"
 
@@ -19,10 +18,10 @@ int main(int argc, char* argv[]) {
   const md2conv::CommandLine command_line = md2conv::ParseCommandLine(QApplication::arguments());
   switch (command_line.action) {
     case md2conv::CommandLine::Action::kPrint:
-      std::fputs(qPrintable(command_line.text), stdout);
+      md2conv::ShowCommandLineText(command_line.text, /*usage_error=*/false);
       return 0;
     case md2conv::CommandLine::Action::kUsageError:
-      std::fputs(qPrintable(command_line.text), stderr);
+      md2conv::ShowCommandLineText(command_line.text, /*usage_error=*/true);
       return md2conv::kUsageExit;
     case md2conv::CommandLine::Action::kOpenWindow:
       break;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/wildcards.h"
 #include "documents/code_page.h"
 #include "documents/conversion.h"
 #include "documents/conversion_stream.h"
@@ -142,6 +143,7 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
     }
   }
 
+  options.inputs = ExpandWildcards(options.inputs);
   if (options.inputs.empty()) return "no INPUT given";
   if (options.output && options.inputs.size() > 1) {
     return "-o/--output is allowed with one INPUT only";
@@ -204,13 +206,15 @@ Status ConvertOne(const std::string& input, const std::optional<std::string>& ou
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& err) {
+  // Each message is one line written at once, so that the lines of programs
+  // run side by side into one terminal or log never mix.
   const auto report = [&err](const Status& failure) {
-    err << kProgram << ": " << PrintableText(failure.ToString()) << '\n';
+    err << std::string(kProgram) + ": " + PrintableText(failure.ToString()) + '\n';
   };
   Options options;
   if (const std::optional<std::string> wrong = ParseArguments(args, options)) {
     report(Status::Error(*wrong));
-    err << kUsage << "Try \"md2conv-cli --help\" for more information.\n";
+    err << std::string(kUsage) + "Try \"md2conv-cli --help\" for more information.\n";
     return kExitUsage;
   }
   const auto decimal_separator = [&options] {

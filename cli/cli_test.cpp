@@ -327,7 +327,10 @@ std::vector<Case> Conversions() {
        "",
        1,
        Eq(""),
-       Eq("md2conv-cli: frac.md2:4: \",5\" is not a number (the value for \"rw\")\n"),
+       // A number but for its separator: the reason names the one in use, which
+       // is also the system's where the system has ".".
+       AllOf(StartsWith("md2conv-cli: frac.md2:4: \",5\" is not a number (the value for \"rw\"; "),
+             EndsWith(" decimal separator is \".\")\n")),
        {}},
       {"StandardInputToStandardOutput", {}, {"-"}, Md2(), 0, Eq(Md()), Eq(""), {}},
       {"StandardInputToAFile",
@@ -416,15 +419,16 @@ std::vector<Case> Failures() {
        Eq(""),
        Eq("md2conv-cli: huge.md2:32768: more than 32,767 lines\n"),
        {}},
-      // A failure of the input comes before one of the output, as if the
-      // input were read and converted whole before anything is written.
+      // An output known from the start not to be writable is said before
+      // the input is read, whatever the input holds.
       {"NotANumberWhereTheOutputCannotBeWritten",
        {{"bad.md2", WithLine(Md2(), 6, kBadLine6)}},
        {"-o", "nowhere/bad.md", "bad.md2"},
        "",
        1,
        Eq(""),
-       Eq(kBadLine6Message),
+       Eq("md2conv-cli: nowhere/bad.md: cannot create the file: the folder \"nowhere\" does not "
+          "exist\n"),
        {}},
       {"MoreThan32767LinesToStandardOutput",
        {{"huge.md2", Lines(32768)}},
@@ -646,7 +650,9 @@ TEST(Md2convCliLocale, FindsTheUsersDecimalSeparator) {
   const std::string md = WithLine(Md(), 29, "90      ; ?? cc power factor ace");
   const std::string not_a_number =
       "1 |  | md2conv-cli: (standard input):55: \"4,5\" is not a number (the value for \"power "
-      "factor ace\")\n";
+      "factor ace\"; ";
+  // A file written where the separator is ".", read where it is ",".
+  const std::string point = WithLine(Md2(), 3, "4.5     ; fw");
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, const char*>> environment;
@@ -667,11 +673,16 @@ TEST(Md2convCliLocale, FindsTheUsersDecimalSeparator) {
       {"LC_ALL over both",
        {{"LANG", "de_DE.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}, {"LC_ALL", "C"}},
        {"-"},
-       Eq(not_a_number)},
+       Eq(not_a_number + "this system's decimal separator is \".\")\n")},
       {"--decimal-separator over the locale",
        {{"LANG", "de_DE.UTF-8"}},
        {"--decimal-separator", ".", "-"},
-       Eq(not_a_number)},
+       Eq(not_a_number + "the decimal separator in use is \".\")\n")},
+      {"the system's separator named",
+       {{"LANG", "de_DE.UTF-8"}},
+       {"frac.md2"},
+       Eq("1 |  | md2conv-cli: frac.md2:3: \"4.\" is not a number (the value for \"fw\"; this "
+          "system's decimal separator is \",\")\n")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -681,6 +692,7 @@ TEST(Md2convCliLocale, FindsTheUsersDecimalSeparator) {
       for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) ::unsetenv(name);
       ::setenv("LOCPATH", locales.path().c_str(), 1);
       for (const auto& [name, value] : c.environment) ::setenv(name, value, 1);
+      PutFile(locales / "frac.md2", point);
       const ProgramResult result = RunProgram(command, locales.path(), md2);
       return std::to_string(result.exit_status) + " | " + result.out + " | " + result.err;
     });
@@ -1145,6 +1157,105 @@ std::vector<Case> Usage() {
 }
 INSTANTIATE_TEST_SUITE_P(WrongOrInfoUsage, Md2convCli, ::testing::ValuesIn(Usage()), CaseName);
 
+// Wildcards in INPUTs: Windows programs expand them themselves, in name
+// order (the order of the messages shows it); elsewhere the shell has done
+// it, and a "*" that reaches the program is a name.
+std::string BadLineMessage(const std::string& name) {
+  return "md2conv-cli: " + name + ":6: \"ab\" is not a number (the value for \"2nd\")\n";
+}
+
+std::vector<Case> Wildcards() {
+  const std::string bad = WithLine(Md2(), 6, kBadLine6);
+#ifdef _WIN32
+  return {
+      {"StarInOrderOfNames",
+       {{"B.md2", bad}, {"a.md2", bad}, {"c.md2", Md2()}, {"d.txt", Md2()}, Folder("e.md2")},
+       {"*.md2"},
+       "",
+       1,
+       Eq(""),
+       Eq(BadLineMessage("a.md2") + BadLineMessage("B.md2")),  // letter case aside
+       {{"c.md", Md()}}},
+      {"QuestionMarkIsOneCharacter",
+       {{"a.md2", Md2()}, {"bb.md2", Md2()}},
+       {"?.md2"},
+       "",
+       0,
+       Eq(""),
+       Eq(""),
+       {{"a.md", Md()}}},
+      {"InAFolderAsTyped",
+       {{"in\\x.md2", Md2()}, {"in\\y.md2", bad}},
+       {"in\\*.md2"},
+       "",
+       1,
+       Eq(""),
+       Eq(BadLineMessage("in\\y.md2")),
+       {{"in/x.md", Md()}}},
+      {"BesideOtherInputs",
+       {{"a.md2", Md2()}, {"b.md2", bad}},
+       {"b.md2", "a*"},
+       "",
+       1,
+       Eq(""),
+       Eq(BadLineMessage("b.md2")),
+       {{"a.md", Md()}}},
+      {"MatchingNothingNamesIt",
+       {{"track.md2", Md2()}},
+       {"*.xyz"},
+       "",
+       1,
+       Eq(""),
+       SystemFailure("md2conv-cli: *.xyz: cannot open for reading: "),
+       {}},
+      {"ALongerExtensionDoesNotMatch",
+       {{"track.md2x", Md2()}},
+       {"*.md2"},
+       "",
+       1,
+       Eq(""),
+       SystemFailure("md2conv-cli: *.md2: cannot open for reading: "),
+       {}},
+      {"OptionValuesAreNotExpanded",
+       {{"track.md2", Md2()}, {"out.md", "old\r\n"}},
+       {"-o", "o*.md", "track.md2"},
+       "",
+       1,
+       Eq(""),
+       AllOf(StartsWith("md2conv-cli: "), HasSubstr("o*.md")),
+       {}},
+      {"SlashQuestionMarkIsHelp",
+       {},
+       {"/?"},
+       "",
+       0,
+       StartsWith("Usage: md2conv-cli [OPTIONS] INPUT...\n"),
+       Eq(""),
+       {}},
+  };
+#else
+  return {
+      {"StarIsAName",
+       {{"a.md2", Md2()}},
+       {"*.md2"},
+       "",
+       1,
+       Eq(""),
+       SystemFailure("md2conv-cli: *.md2: cannot open for reading: "),
+       {}},
+      {"QuestionMarkIsAName",
+       {{"a.md2", Md2()}, {"?.md2", bad}},
+       {"?.md2"},
+       "",
+       1,
+       Eq(""),
+       Eq(BadLineMessage("?.md2")),
+       {}},
+  };
+#endif
+}
+INSTANTIATE_TEST_SUITE_P(Wildcards, Md2convCli, ::testing::ValuesIn(Wildcards()), CaseName);
+
 #ifdef _WIN32
 std::vector<Case> WindowsNames() {
   return {
@@ -1213,17 +1324,114 @@ std::vector<Case> WindowsNames() {
        Eq("md2conv-cli: track.md2: the output \"TRACK.MD2\" is this file itself; nothing was "
           "written\n"),
        {}},
+      // A device name opens the device in any folder and with any
+      // extension; only the device namespace (\\.\NAME) means the device.
       {"ToTheNulDevice",
        {{"track.md2", Md2()}},
-       {"-o", "NUL", "track.md2"},
+       {"-o", "\\\\.\\NUL", "track.md2"},
        "",
        0,
        Eq(""),
        Eq(""),
        {}},
+      {"ToTheNulDeviceByItsFileName",
+       {{"track.md2", Md2()}},
+       {"-o", "NUL", "track.md2"},
+       "",
+       1,
+       Eq(""),
+       Eq("md2conv-cli: NUL: cannot write: \"NUL\" is the name of a Windows device, whatever the "
+          "extension; give \\\\.\\NUL for the device itself\n"),
+       {}},
+      {"ToADeviceNameWithAnExtension",
+       {{"track.md2", Md2()}},
+       {"-o", "nul.md", "track.md2"},
+       "",
+       1,
+       Eq(""),
+       Eq("md2conv-cli: nul.md: cannot write: \"NUL\" is the name of a Windows device, whatever "
+          "the extension; give \\\\.\\NUL for the device itself\n"),
+       {}},
+      {"ToADeviceNameInAFolder",
+       {{"track.md2", Md2()}, Folder("out")},
+       {"-o", "out\\Aux.txt.md", "track.md2"},
+       "",
+       1,
+       Eq(""),
+       Eq("md2conv-cli: out\\Aux.txt.md: cannot write: \"AUX\" is the name of a Windows device, "
+          "whatever the extension; give \\\\.\\AUX for the device itself\n"),
+       {}},
+      {"FromADeviceName",
+       {},
+       {"aux.md2"},
+       "",
+       1,
+       Eq(""),
+       Eq("md2conv-cli: aux.md2: cannot open for reading: \"AUX\" is the name of a Windows device, "
+          "whatever the extension; give \\\\.\\AUX for the device itself\n"),
+       {}},
+      {"NamesThatOnlyLookLikeDevices",
+       {{"com10.md2", Md2()}, {"nul2.md2", Md2()}, {"console.md2", Md2()}},
+       {"com10.md2", "nul2.md2", "console.md2"},
+       "",
+       0,
+       Eq(""),
+       Eq(""),
+       {{"com10.md", Md()}, {"nul2.md", Md()}, {"console.md", Md()}}},
+      // Windows drops the dots and blanks a name ends in: "track.md2." is
+      // the file track.md2, whose output is track.md.
+      {"AnInputNameEndingInDotsAndBlanks",
+       {{"track.md2", Md2()}},
+       {"track.md2.", "track.md2 . "},
+       "",
+       0,
+       Eq(""),
+       Eq(""),
+       {{"track.md", Md()}}},
   };
 }
 INSTANTIATE_TEST_SUITE_P(Windows, Md2convCli, ::testing::ValuesIn(WindowsNames()), CaseName);
+#endif
+
+// An output known from the start not to be writable is said at once, before
+// the input is read: an input that never ends does not hold it back.
+TEST(Md2convCliOutput, ThatCannotBeWrittenIsSaidBeforeTheInputIsRead) {
+  TempFolder folder;
+  std::vector<std::string> command = CliCommand();
+  for (const char* arg : {"-", "-o", "no_such_folder/x.md"}) command.emplace_back(arg);
+  testing::ProgramWithOpenInput program(command, folder.path(), Md2());
+  const ProgramResult result = program.Wait(60);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(WithLfLineEnds(result.err),
+            "md2conv-cli: no_such_folder/x.md: cannot create the file: the folder "
+            "\"no_such_folder\" does not exist\n");
+  EXPECT_TRUE(FolderSnapshot(folder.path()).empty());
+}
+
+#ifdef _WIN32
+// Ctrl+C while the input is still being read removes the temporary file and
+// ends the program with the status of an interrupted one.
+TEST(Md2convCliOutput, CtrlCLeavesNoTemporaryFile) {
+  TempFolder folder;
+  std::vector<std::string> command = CliCommand();
+  for (const char* arg : {"-", "-o", "slow.md"}) command.emplace_back(arg);
+  testing::ProgramWithOpenInput program(command, folder.path(), FirstLines(Md2(), 20));
+  bool written = false;
+  for (int tick = 0; tick < 3000 && !written; ++tick) {
+    // Names only: the temporary file is open for none but its writer.
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      const std::string name = entry.path().filename().string();
+      written = written || (name.starts_with(".slow.md.") && name.ends_with(".tmp"));
+    }
+    if (!written) ::Sleep(10);
+  }
+  ASSERT_TRUE(written) << "no temporary file appeared";
+  program.Interrupt();
+  const ProgramResult result = program.Wait(60);
+  EXPECT_EQ(static_cast<DWORD>(result.exit_status), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+  EXPECT_TRUE(FolderSnapshot(folder.path()).empty());
+}
 #endif
 
 }  // namespace

@@ -73,7 +73,13 @@ int wmain(int argc, wchar_t** argv) {
   // the C runtime, whose text or binary mode does not matter.)
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    args.push_back(Utf8(argv[i]));
+    // "/?" asks a Windows program for its help.
+    if (args.back() == "/?" && !options_ended) args.back() = "--help";
+    options_ended = options_ended || args.back() == "--";
+  }
 
   const HANDLE error_handle = ::GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "documents/code_page.h"
+#include "documents/file_io.h"
 #include "documents/printable_text.h"
 
 namespace md2conv {
@@ -126,6 +127,21 @@ Status Missing(int md2, const RowList& rows) {
   return Status::Error(std::move(reason), md2 + 1);
 }
 
+// The failure of a number field. When the field is a number but for its
+// decimal separator, the reason says which separator is in use (the
+// system's, or one the user chose): a file written where the separator is
+// "." fails where it is ",", and would otherwise leave the user guessing.
+Status NotANumber(std::u16string_view field, std::string_view what, char16_t separator, int line) {
+  std::string reason =
+      Quoted(field) + " is not a number (the value for \"" + std::string(what) + '"';
+  if (OtherDecimalSeparator(field, separator)) {
+    reason += separator == SystemDecimalSeparator() ? "; this system's decimal separator is "
+                                                    : "; the decimal separator in use is ";
+    reason += Quoted(std::u16string(1, separator));
+  }
+  return Status::Error(reason + ')', line);
+}
+
 // Builds the row of `entry`, or fails with the line of the MD2 row it reads.
 Status BuildRow(const Entry& entry, const RowList& md2, char16_t separator, std::u16string& row) {
   if (entry.kind == Kind::kFixed) {
@@ -142,11 +158,7 @@ Status BuildRow(const Entry& entry, const RowList& md2, char16_t separator, std:
   const int width = entry.kind == Kind::kOffset ? kOffsetWidth : kFactorWidth;
   const std::u16string_view field = source->substr(0, static_cast<std::size_t>(width));
   const std::optional<double> number = ReadNumber(field, separator);
-  if (!number) {
-    return Status::Error(
-        Quoted(field) + " is not a number (the value for \"" + std::string(entry.what) + "\")",
-        entry.md2 + 1);
-  }
+  if (!number) return NotANumber(field, entry.what, separator, entry.md2 + 1);
   if (entry.kind == Kind::kOffset) {
     row = WriteNumber(*number + kOffsetAdded, separator) + std::u16string(entry.text);
   } else {
@@ -195,8 +207,15 @@ Status ConvertMd2ToMd(const RowList& md2, RowList& md, char16_t decimal_separato
 }
 
 std::filesystem::path MdPathFor(const std::filesystem::path& md2) {
-  std::filesystem::path md = md2;
+  std::filesystem::path md = SystemFileName(md2);
   md.replace_extension(".md");
+  return md;
+}
+
+std::filesystem::path MdPathForSaveName(const std::filesystem::path& name) {
+  if (!name.has_filename() || name.filename().has_extension()) return name;
+  std::filesystem::path md = name;
+  md += ".md";
   return md;
 }
 

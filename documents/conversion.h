@@ -25,8 +25,17 @@ Status ConvertMd2ToMd(const RowList& md2, RowList& md,
 
 // The file an MD file converted from the MD2 file `md2` is written to by
 // default: the same path with its last extension replaced by ".md", or with
-// ".md" added when it has none ("my.track.md2" gives "my.track.md").
+// ".md" added when it has none ("my.track.md2" gives "my.track.md"), once
+// the name is as the system names the file (SystemFileName: on Windows,
+// "track.md2." gives "track.md").
 std::filesystem::path MdPathFor(const std::filesystem::path& md2);
+
+// The file a name chosen in a save dialog for an MD file names: a name whose
+// file name has no extension gets ".md" ("monaco edited" gives
+// "monaco edited.md"), as Windows' and Qt's dialogs add their filter's
+// extension; a name with any extension is kept as typed ("monaco.txt",
+// "my.track", and "monaco." too, whose dot says "no extension" on Windows).
+std::filesystem::path MdPathForSaveName(const std::filesystem::path& name);
 
 // How many leading characters of the MD2 row at `md2_position` the
 // conversion reads: none for a row it never reads, the width of the number

@@ -145,20 +145,31 @@ class Converting final : public ByteSource {
 
 Status ConvertMd2FileToMdFile(const InputFile& md2, const fs::path& md_path,
                               char16_t decimal_separator) {
+  FileReader reader;
+  std::size_t size = 0;
+  if (Status opened = reader.Open(md2, size); !opened.ok()) return opened.WithFile(InputName(md2));
+  // An output that cannot be written, where that is known before any byte
+  // is made, is said at once: the input, which may be long or never end, is
+  // not read for it.
+  if (Status writable = CheckWritable(md_path); !writable.ok()) {
+    return writable.WithFile(PathText(md_path));
+  }
+  Converting converting(reader, decimal_separator);
+
   // A target that takes the bytes as they come gets none before the
   // conversion is complete.
   if (WrittenAsItComes(md_path)) {
     std::string md;
-    if (Status converted = ConvertMd2FileToMdBytes(md2, md, decimal_separator); !converted.ok()) {
-      return converted;
+    try {
+      for (std::string_view piece = converting.Next(); !piece.empty(); piece = converting.Next()) {
+        md.append(piece);
+      }
+    } catch (const GivenUp&) {
+      return converting.failure().WithFile(InputName(md2));
     }
     return ReplaceFileBytes(md_path, md).WithFile(PathText(md_path));
   }
 
-  FileReader reader;
-  std::size_t size = 0;
-  if (Status opened = reader.Open(md2, size); !opened.ok()) return opened.WithFile(InputName(md2));
-  Converting converting(reader, decimal_separator);
   Status written;
   try {
     written = ReplaceFileChunks(md_path, converting);

@@ -67,7 +67,9 @@ class ConversionStream {
 // preconditions) to the MD file at `md_path` through a ConversionStream, in
 // memory that does not grow with the file: the same bytes, and the same
 // failure with the same message, as ReadTextRows, ConvertMd2ToMd and
-// WriteTextRows one after another. A failure writes nothing: the MD bytes go
+// WriteTextRows one after another, but for an output that CheckWritable
+// refuses: that is said once the input is open, before any of it is read,
+// since the input may be long or never end. A failure writes nothing: the MD bytes go
 // to a temporary file, which replaces `md_path` only once the MD2 file has been
 // read to its end and converted; a target that takes the bytes as they come
 // (WrittenAsItComes: a device, a FIFO, an open descriptor) gets them only

@@ -260,8 +260,9 @@ TEST(ConvertMd2FileToMdFile, WritesTheBytesOfTheRowsConvertedWhole) {
 
 // A failure writes nothing: an output already there stays as it was, and no
 // file is left beside it. The failure is the one reading, converting and
-// writing the rows would meet first, also where the output could not be
-// written at all.
+// writing the rows would meet first, but for an output known from the start
+// not to be writable (a missing folder): that is said before the input is
+// read, whatever the input holds.
 TEST(ConvertMd2FileToMdFile, FailsAsTheRowsWouldAndWritesNothing) {
   const std::string lines = Md2Bytes(RowList::kMaxRows + 1, {"\n"}, 5, "x");
   const Case cases[] = {
@@ -282,14 +283,17 @@ TEST(ConvertMd2FileToMdFile, FailsAsTheRowsWouldAndWritesNothing) {
     for (const fs::path md : {"out.md", "missing/out.md"}) {
       SCOPED_TRACE(md.string());
       const Status streamed = ConvertMd2FileToMdFile("in.md2", md, u'.');
-      if (c.failure.empty() && md == "out.md") {
+      if (md == "missing/out.md") {
+        EXPECT_EQ(streamed.ToString(),
+                  "missing/out.md: cannot create the file: the folder \"missing\" does not exist");
+        continue;
+      }
+      if (c.failure.empty()) {
         EXPECT_TRUE(streamed.ok()) << streamed.ToString();
         continue;
       }
       EXPECT_EQ(streamed.ToString(), ThroughRows("in.md2", md, u'.').ToString());
-      if (!c.failure.empty()) {
-        EXPECT_EQ(streamed.ToString(), c.failure);
-      }
+      EXPECT_EQ(streamed.ToString(), c.failure);
     }
     if (!c.failure.empty()) {
       EXPECT_EQ(FileBytes("out.md"), "old\r\n");
@@ -332,6 +336,44 @@ TEST(ConvertMd2FileToMdFile, AReadThatFailsPartWayWritesNothing) {
                                    "for magic data");
   EXPECT_EQ(FileBytes(folder / "out.md"), "old\r\n");
   EXPECT_EQ(folder.Entries(), (Strings{"out.md"}));
+}
+
+// An output known from the start not to be writable is said before the
+// input is read: an input that never ends (a pipe whose writer stays) does
+// not hold the answer back. In a child process that an alarm ends, should
+// the conversion wait for the input after all.
+TEST(ConvertMd2FileToMdFile, AnOutputThatCannotBeWrittenIsSaidBeforeTheInputIsRead) {
+  TempFolder folder;
+  PutFile(folder / "a file", "x");
+  const std::string base = PathText(folder.path());
+  struct Case {
+    fs::path md;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {folder / "missing" / "x.md",
+       "cannot create the file: the folder \"" + base + "/missing\" does not exist"},
+      {folder / "a file" / "x.md",
+       "cannot create the file: \"" + base + "/a file\" is not a folder"},
+      {folder / (std::string(256, 'n') + ".md"),
+       "cannot create the file: its name is too long for the system"},
+      {folder.path(), "cannot write: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.md);
+    const std::string report = testing::InChildProcess([&] {
+      int ends[2];
+      if (::pipe(ends) != 0) return std::string("no pipe");
+      const std::string md2 = FileBytes(Fixture("track.md2"));
+      if (::write(ends[1], md2.data(), md2.size()) != static_cast<ssize_t>(md2.size())) {
+        return std::string("cannot fill the pipe");
+      }
+      ::alarm(30);
+      return ConvertMd2FileToMdFile(OpenFile{ends[0], "(pipe)"}, c.md, u'.').ToString();
+    });
+    EXPECT_EQ(report, PathText(c.md) + ": " + c.failure);
+  }
+  EXPECT_EQ(folder.Entries(), Strings{"a file"});
 }
 
 // A write cut short by a limit on the size of files the process may write,

@@ -6,6 +6,10 @@
 #include "documents/text_file.h"
 #include "testing/test_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace md2conv {
 namespace {
 
@@ -161,6 +165,13 @@ TEST(ConvertMd2ToMd, EachFactorRowTakesTheSuffixOfItsValue) {
   }
 }
 
+// The end of a reason whose field is a number but for its decimal separator.
+std::string SeparatorHint(char16_t separator) {
+  return std::string(separator == SystemDecimalSeparator() ? "; this system's decimal separator is"
+                                                           : "; the decimal separator in use is") +
+         " \"" + static_cast<char>(separator) + "\")";
+}
+
 TEST(ConvertMd2ToMd, StopsAtAFieldThatIsNotANumber) {
   struct Case {
     int md2_position;
@@ -175,13 +186,19 @@ TEST(ConvertMd2ToMd, StopsAtAFieldThatIsNotANumber) {
       {3, u"   ", u'.', 3, "4: \"  \" is not a number (the value for \"rw\")"},
       {4, u"5;", u'.', 4, "5: \"5;\" is not a number (the value for \"1st\")"},
       {6, u"3rd", u'.', 6, "7: \"3r\" is not a number (the value for \"3rd\")"},
-      {9, u".5", u',', 9, "10: \".5\" is not a number (the value for \"6th\")"},
+      // A number but for its separator: the reason names the one in use.
+      {9, u".5", u',', 9,
+       "10: \".5\" is not a number (the value for \"6th\"" + SeparatorHint(u',')},
+      {2, u"4.5", u',', 2, "3: \"4.\" is not a number (the value for \"fw\"" + SeparatorHint(u',')},
+      {2, u"4,5", u'.', 2, "3: \"4,\" is not a number (the value for \"fw\"" + SeparatorHint(u'.')},
       {54, u"1e3", u'.', 28, "55: \"1e3\" is not a number (the value for \"power factor ace\")"},
       {58, u"--5", u'.', 30,
        "59: \"--5\" is not a number (the value for \"power factor semi-pro\")"},
       {59, u"1..", u'.', 31,
        "60: \"1..\" is not a number (the value for \"grip factor semi-pro\")"},
-      {62, u"5,0", u'.', 32, "63: \"5,0\" is not a number (the value for \"power factor rookie\")"},
+      {62, u"5,0", u'.', 32,
+       "63: \"5,0\" is not a number (the value for \"power factor rookie\"" + SeparatorHint(u'.')},
+      {62, u"5.,", u',', 32, "63: \"5.,\" is not a number (the value for \"power factor rookie\")"},
       {63, u"2;0", u'.', 33, "64: \"2;0\" is not a number (the value for \"grip factor rookie\")"},
       // Control characters are shown, not sent to the terminal.
       {7,
@@ -208,6 +225,25 @@ TEST(ConvertMd2ToMd, StopsAtAFieldThatIsNotANumber) {
     EXPECT_EQ(Texts(md), Strings(all.begin(), all.begin() + c.rows_kept));
   }
 }
+
+#ifdef _WIN32
+// The same file where the user's regional settings have the decimal comma,
+// set for a moment as the control panel does: the reason names it.
+TEST(ConvertMd2ToMd, NamesTheRegionalDecimalSeparator) {
+  wchar_t saved[8] = {};
+  ASSERT_GT(::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, saved, 8), 0);
+  struct Restore {
+    const wchar_t* value;
+    ~Restore() { ::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, value); }
+  } restore{saved};
+  ASSERT_TRUE(::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, L","));
+  RowList md;
+  const Status status = ConvertMd2ToMd(With(Md2Rows(100), 2, u"4.5"), md, SystemDecimalSeparator());
+  EXPECT_EQ(status.ToString(),
+            "3: \"4.\" is not a number (the value for \"fw\"; this system's decimal separator is "
+            "\",\")");
+}
+#endif
 
 TEST(ConvertMd2ToMd, ShortListsStopAtTheFirstMissingRow) {
   struct Case {
@@ -329,11 +365,42 @@ TEST(MdPathFor, ReplacesTheLastExtension) {
     const char* md2;
     const char* md;
   };
-  for (const Case& c :
-       {Case{"track.md2", "track.md"}, Case{"gp3/my.track.md2", "gp3/my.track.md"},
-        Case{"TRACK.MD2", "TRACK.md"}, Case{"track", "track.md"},
-        Case{"gp3.2000/track", "gp3.2000/track.md"}, Case{"track.md", "track.md"}}) {
+  for (const Case& c : {
+           Case{"track.md2", "track.md"},
+           Case{"gp3/my.track.md2", "gp3/my.track.md"},
+           Case{"TRACK.MD2", "TRACK.md"},
+           Case{"track", "track.md"},
+           Case{"gp3.2000/track", "gp3.2000/track.md"},
+           Case{"track.md", "track.md"},
+#ifdef _WIN32
+           // Windows drops the dots and blanks a name ends in.
+           Case{"track.md2.", "track.md"},
+           Case{"track.md2 . ", "track.md"},
+#else
+           Case{"track.md2.", "track.md2.md"},
+#endif
+       }) {
     EXPECT_EQ(MdPathFor(c.md2), std::filesystem::path(c.md)) << c.md2;
+  }
+}
+
+TEST(MdPathForSaveName, AddsMdOnlyToANameWithoutExtension) {
+  struct Case {
+    const char* typed;
+    const char* saved;
+  };
+  for (const Case& c : {
+           Case{"monaco edited", "monaco edited.md"},
+           Case{"gp3/monaco", "gp3/monaco.md"},
+           Case{"gp3.2000/monaco", "gp3.2000/monaco.md"},  // a folder's dot is no extension
+           Case{"monaco.md", "monaco.md"},
+           Case{"MONACO.MD", "MONACO.MD"},
+           Case{"monaco.txt", "monaco.txt"},
+           Case{"my.track", "my.track"},
+           Case{"monaco.md2", "monaco.md2"},
+           Case{"monaco.", "monaco."},
+       }) {
+    EXPECT_EQ(MdPathForSaveName(c.typed), std::filesystem::path(c.saved)) << c.typed;
   }
 }
 

@@ -56,6 +56,11 @@ Status ReplaceFileBytes(const std::filesystem::path& path, std::string_view byte
   return ReplaceFileChunks(path, whole);
 }
 
+Status OverwriteFileBytesInPlace(const std::filesystem::path& path, std::string_view bytes) {
+  Whole whole(bytes);
+  return OverwriteFileInPlace(path, whole);
+}
+
 Status WriteOpenFileBytes(int descriptor, std::string_view bytes) {
   Whole whole(bytes);
   return WriteOpenFile(descriptor, whole);

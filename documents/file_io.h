@@ -18,8 +18,8 @@ namespace md2conv {
 // Failures carry the system's reason; the caller adds the file name.
 // What is the same on every system is in file_io.cpp; each system's own
 // part is in the files CMake chooses for it: *_posix.cpp (reading in
-// file_read_posix.cpp, the safe replace in file_replace_posix.cpp) or
-// file_io_windows.cpp.
+// file_read_posix.cpp, the safe replace in file_replace_posix.cpp, the
+// in-place write in in_place_posix.cpp) or *_windows.cpp.
 
 // The most a file read may hold. A magic data file is far smaller; the limit
 // keeps a wrongly chosen huge file or an endless device such as /dev/zero
@@ -81,9 +81,10 @@ class FileReader {
   ~FileReader();
 
   // Opens `input`, once, with the preconditions ReadFileChunks states. Fails
-  // when it cannot be opened, is a folder, or is a regular file of more than
-  // kMaxFileBytes. `size` is its size when the system knows it (a regular
-  // file), else 0.
+  // when it cannot be opened, is a folder, is a regular file of more than
+  // kMaxFileBytes, or on Windows is a path with a device's name (such as
+  // "aux.md2"; the device namespace, \\.\AUX, opens the device). `size` is
+  // its size when the system knows it (a regular file), else 0.
   Status Open(const InputFile& input, std::size_t& size);
 
   // Reads the next bytes of the opened file, at most kFileChunkBytes, into
@@ -129,27 +130,57 @@ Status ReadFileBytes(const InputFile& input, std::string& bytes);
 // - It keeps the old file's owner and group, extended attributes (its access
 //   control list among them) and permission bits, and nothing its folder
 //   would add.
-// - Where it could not keep what is set on the old file, or the folder
-//   takes no new file, the file is overwritten in place instead: the bytes
-//   are gathered in memory, room for all of them is reserved, and only a
-//   failure after that changes the file; its reason then ends in "the file
-//   may now be incomplete".
+// - Where it could not keep what is set on the old file, where the folder
+//   takes no new file, or where the rename is refused with EBUSY (the file
+//   is a bind mount) or EXDEV, the file is overwritten in place instead, as
+//   OverwriteFileInPlace does: all or nothing but for a power cut or SIGKILL.
 // - Links are followed at most 40 times, as by the system. A path to one of
 //   the process's open descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N)
 //   is written as WriteOpenFile writes, and any other target that is not a
 //   regular file (a device, a FIFO) as the bytes come.
 // On Windows (file_io_windows.cpp):
-// - The temporary file has a name (a dot, the target's name, ".tmp") from
-//   the start and is moved over the target with MoveFileEx; a process ended
-//   part-way from outside may leave it behind.
-// - The new file keeps none of the old one's owner, access control list,
-//   attributes or alternate data streams: it has what its folder gives a new
-//   file.
+// - The temporary file has a name (a dot, the target's name, a number,
+//   ".tmp") from the start. Ctrl+C, Ctrl+Break and the closing of the
+//   console remove it and end the process with STATUS_CONTROL_C_EXIT; a
+//   process ended otherwise from outside may leave it behind.
+// - An existing file's attributes (hidden, system, not indexed) go to the
+//   new file, and ReplaceFileW puts it in the old one's place, which keeps
+//   the access control list and alternate data streams where the system
+//   has them; where ReplaceFileW fails, MoveFileEx renames it over instead.
+//   The owner is not kept.
 // - There is no writing in place: a read-only file, or one in a folder that
 //   takes no new file, is refused before anything is written.
-// - Symbolic links and junctions are followed. The devices (NUL, CON, COM1
-//   and the like) take the bytes as they come.
+// - The names Windows keeps for its devices (CON, PRN, AUX, NUL, COM1 to
+//   COM9, LPT1 to LPT9, in any case and with any extension) are refused;
+//   the devices themselves, named in the device namespace (\\.\NUL), take
+//   the bytes as they come. Symbolic links and junctions are followed.
 Status ReplaceFileChunks(const std::filesystem::path& path, ByteSource& source);
+
+// Says whether a file could be written at `path`, as far as that is known
+// before any byte is made, without changing anything: fails, with the reason
+// ReplaceFileChunks would give, when `path` is a folder, when its folder is
+// missing or is a file, when its name is too long, when its links lead round
+// in a circle, and on Windows when it is a device name. For a caller that
+// would otherwise read a long or endless input before the write fails.
+Status CheckWritable(const std::filesystem::path& path);
+
+// Overwrites the existing file at `path` with the bytes `source` gives,
+// where it is: the file keeps its place on disk, so every hard link to it,
+// its owner and all that is set on it stay. All or nothing but for a power
+// cut or SIGKILL: the bytes are gathered first; the file is locked against
+// other writers of this program from before its length is read to the end;
+// a length past the process's file size limit is refused and room for the
+// bytes reserved before the first byte is written; the signals that would end
+// the process wait (in the calling thread) until the file is whole again;
+// and a write that fails part-way puts the old bytes, kept in memory, back:
+// its reason then ends in "the file was left as it was", or, only where that
+// fails too or the file cannot be read to keep them, in "the file may now be
+// incomplete". A device takes the bytes as they come. ReplaceFileChunks uses
+// this where a temporary file cannot take the file's place.
+Status OverwriteFileInPlace(const std::filesystem::path& path, ByteSource& source);
+
+// The same for bytes that are all at hand.
+Status OverwriteFileBytesInPlace(const std::filesystem::path& path, std::string_view bytes);
 
 // True when ReplaceFileChunks puts the bytes into the target at `path` as
 // they come, rather than into a temporary file that takes its place once
@@ -184,6 +215,13 @@ std::string PathText(const std::filesystem::path& path);
 // unchanged; on Windows it is UTF-8 and becomes the UTF-16 name of the same
 // characters.
 std::filesystem::path PathOf(std::string_view text);
+
+// `path` with its last part named as the system names the file it opens:
+// on Windows without the dots and blanks it ends in, which Windows drops
+// ("track.md2." opens "track.md2"), unless the part is all dots and blanks
+// or `path` is a literal \\?\ path; on POSIX systems `path` as it is. For
+// a name made from another, such as an output's from its input's.
+std::filesystem::path SystemFileName(const std::filesystem::path& path);
 
 }  // namespace md2conv
 

@@ -44,6 +44,19 @@ int WriteChunks(int fd, ByteSource& source) {
   return 0;
 }
 
+int ReadFromStart(int fd, std::size_t size, std::string& bytes) {
+  bytes.resize(size);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, size - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    got += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 }  // namespace posix
 
 using posix::SystemError;
@@ -67,5 +80,7 @@ bool IsOpenFile(int descriptor, const fs::path& path) {
 }
 
 fs::path PathOf(std::string_view text) { return fs::path(text); }
+
+fs::path SystemFileName(const fs::path& path) { return path; }
 
 }  // namespace md2conv

@@ -53,6 +53,11 @@ int WriteAll(int fd, std::string_view bytes);
 // Writes every piece `source` gives. Gives the system's error, if any.
 int WriteChunks(int fd, ByteSource& source);
 
+// Reads the first `size` bytes of the file open as `fd` into `bytes`, from
+// its start whatever its position. Gives the system's error, if any (EIO
+// for a file that has fewer bytes).
+int ReadFromStart(int fd, std::size_t size, std::string& bytes);
+
 }  // namespace md2conv::posix
 
 #endif  // MD2CONV_DOCUMENTS_FILE_IO_POSIX_H_

@@ -117,6 +117,106 @@ TEST(FileIo, AReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(folder.Entries(), (Strings{"track.md"}));
 }
 
+// The names Windows keeps for its devices open the device in any folder,
+// with any extension and in any letter case: as a file name they are
+// refused, for reading and for writing, before anything is read or written.
+// Only the device namespace (\\.\NAME) means the device.
+TEST(FileIo, DeviceNamesAreRefusedAsFileNames) {
+  TempFolder folder;
+  struct Case {
+    fs::path path;
+    std::string device;  // empty: an ordinary name
+  };
+  const Case cases[] = {
+      {"NUL", "NUL"},
+      {"nul.md", "NUL"},
+      {folder / "Aux.md2", "AUX"},
+      {folder / "con .md", "CON"},
+      {folder / "prn.tar.md", "PRN"},
+      {folder / "COM1.md", "COM1"},
+      {folder / "lpt9", "LPT9"},
+      {folder / "com0.md", ""},
+      {folder / "COM10.md", ""},
+      {folder / "nul2.md", ""},
+      {folder / "console.md", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(PathText(c.path));
+    const Status written = ReplaceFileBytes(c.path, "x\r\n");
+    std::string read;
+    const Status opened = ReadFileBytes(c.path, read);
+    if (c.device.empty()) {
+      EXPECT_TRUE(written.ok()) << written.ToString();
+      EXPECT_TRUE(opened.ok()) << opened.ToString();
+      continue;
+    }
+    const std::string refusal = "\"" + c.device +
+                                "\" is the name of a Windows device, whatever the extension; "
+                                "give \\\\.\\" +
+                                c.device + " for the device itself";
+    EXPECT_EQ(written.reason(), "cannot write: " + refusal);
+    EXPECT_EQ(opened.reason(), "cannot open for reading: " + refusal);
+    EXPECT_EQ(CheckWritable(c.path).reason(), "cannot write: " + refusal);
+  }
+  EXPECT_EQ(folder.Entries(), (Strings{"COM10.md", "com0.md", "console.md", "nul2.md"}));
+}
+
+// A replaced file keeps its attributes (hidden, system, not indexed), as the
+// new file takes them over before it takes the old one's place. Archive is
+// set in any case: the content changed, as Windows marks it for backups.
+TEST(FileIo, AReplacedFileKeepsItsAttributes) {
+  TempFolder folder;
+  const fs::path target = folder / "track.md";
+  for (const DWORD attributes :
+       {DWORD{FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM}, DWORD{FILE_ATTRIBUTE_HIDDEN},
+        DWORD{FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}}) {
+    SCOPED_TRACE(attributes);
+    PutFile(target, "old\r\n");
+    ASSERT_TRUE(::SetFileAttributesW(target.c_str(), attributes));
+    const Status status = ReplaceFileBytes(target, "new\r\n");
+    ASSERT_TRUE(status.ok()) << status.ToString();
+    EXPECT_EQ(FileBytes(target), "new\r\n");
+    EXPECT_EQ(::GetFileAttributesW(target.c_str()) &
+                  (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+              attributes | FILE_ATTRIBUTE_ARCHIVE);
+    ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(folder.Entries(), (Strings{"track.md"}));
+  }
+}
+
+// Windows drops the dots and blanks a name ends in.
+TEST(FileIo, SystemFileNamesLoseTrailingDotsAndBlanks) {
+  struct Case {
+    fs::path given;
+    fs::path named;
+  };
+  const Case cases[] = {
+      {"track.md2.", "track.md2"},
+      {"track.md2 . ", "track.md2"},
+      {"gp3\\track.", "gp3\\track"},
+      {"track.md2", "track.md2"},
+      {"..", ".."},
+      {"\\\\?\\C:\\track.", "\\\\?\\C:\\track."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SystemFileName(c.given), c.named) << PathText(c.given);
+  }
+}
+
+// Written in place, a file keeps every name it has (its hard links).
+TEST(FileIo, OverwritingInPlaceKeepsHardLinks) {
+  TempFolder folder;
+  const fs::path target = folder / "track.md";
+  const fs::path other_name = folder / "other name.md";
+  PutFile(target, "the old content\r\n");
+  ASSERT_TRUE(::CreateHardLinkW(other_name.c_str(), target.c_str(), nullptr));
+  const Status status = OverwriteFileBytesInPlace(target, "new\r\n");
+  ASSERT_TRUE(status.ok()) << status.ToString();
+  EXPECT_EQ(FileBytes(target), "new\r\n");
+  EXPECT_EQ(FileBytes(other_name), "new\r\n");
+  EXPECT_EQ(folder.Entries(), (Strings{"other name.md", "track.md"}));
+}
+
 TEST(FileIo, SystemMessagesReadAsText) {
   for (const std::string& message : {NoSuchFile(), NoSuchFolder()}) {
     SCOPED_TRACE(message);
@@ -470,7 +570,6 @@ TEST(FileIo, TheLongestFileNamesCanBeWritten) {
 
 TEST(FileIo, DevicesAreWrittenInPlace) {
 #ifdef _WIN32
-  EXPECT_TRUE(WriteTextRows("NUL", Rows({u"gone"})).ok());
   EXPECT_TRUE(WriteTextRows("\\\\.\\NUL", Rows({u"gone"})).ok());
 #else
   ASSERT_TRUE(WriteTextRows("/dev/null", Rows({u"gone"})).ok());
@@ -817,8 +916,8 @@ TEST(FileIo, WritesInPlaceWhereARenameWouldLoseSomething) {
 }
 
 // Written in place, a file is only touched once room for all of it is
-// reserved: a full disk leaves it whole. A failure after that point says
-// that the file may now be incomplete.
+// reserved: a full disk leaves it whole. (What may cut into the write once
+// it is under way: in_place_posix_test.cpp.)
 TEST(FileIo, InPlaceAFullDiskLeavesTheOldContent) {
   TempFolder folder;
   const std::string report = InChildProcess([&]() -> std::string {
@@ -839,35 +938,6 @@ TEST(FileIo, InPlaceAFullDiskLeavesTheOldContent) {
   });
   if (report.starts_with("skip: ")) GTEST_SKIP() << report;
   EXPECT_EQ(report, "cannot write: No space left on device | old\r\n");
-}
-
-TEST(FileIo, InPlaceAWriteCutShortSaysSo) {
-  TempFolder folder;
-  const fs::path target = folder / "track.md";
-  PutFile(target, "old\r\n");
-  if (::geteuid() == 0) {
-    ASSERT_EQ(::chown(target.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
-  }
-  ::chmod(folder.path().c_str(), 0555);
-  const std::string report = InChildProcess([&] {
-    if (const std::string refused = BecomeUnprivileged(); !refused.empty()) {
-      return "skip: " + refused;
-    }
-    std::signal(SIGXFSZ, SIG_IGN);  // fail the write with EFBIG rather than end the process
-    const rlimit limit{4096, 4096};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("skip: cannot set the limit");
-    return Replace(target, Pieces(8)).reason();
-  });
-  ::chmod(folder.path().c_str(), 0755);
-  if (report.starts_with("skip: ")) GTEST_SKIP() << report;
-  // A file system that checks the limit when reserving fails before the old
-  // content is touched (tmpfs); one that checks it when writing fails after.
-  if (FileBytes(target) == "old\r\n") {
-    EXPECT_EQ(report, "cannot write: File too large");
-  } else {
-    EXPECT_EQ(report, "cannot write: File too large; the file may now be incomplete");
-  }
-  EXPECT_EQ(folder.Entries(), Strings{"track.md"});
 }
 
 // What a failure to create the new file says names what is wrong.

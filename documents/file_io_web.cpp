@@ -33,10 +33,20 @@ Status FileReader::Read(std::string_view& chunk) {
 
 Status ReplaceFileChunks(const std::filesystem::path&, ByteSource&) { return NoFiles(); }
 
+Status CheckWritable(const std::filesystem::path&) { return NoFiles(); }
+
+Status OverwriteFileInPlace(const std::filesystem::path&, ByteSource&) { return NoFiles(); }
+
 bool WrittenAsItComes(const std::filesystem::path&) { return false; }
 
 Status WriteOpenFile(int, ByteSource&) { return NoFiles(); }
 
 bool IsOpenFile(int, const std::filesystem::path&) { return false; }
+
+// Names still name things in the page (the file a download is called
+// after), as they are.
+std::filesystem::path PathOf(std::string_view text) { return std::filesystem::path(text); }
+
+std::filesystem::path SystemFileName(const std::filesystem::path& path) { return path; }
 
 }  // namespace md2conv

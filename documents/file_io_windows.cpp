@@ -9,12 +9,15 @@
 #include <random>
 #include <string>
 
+#include "documents/console_guard_windows.h"
 #include "documents/file_io.h"
 
 namespace md2conv {
 namespace {
 
 namespace fs = std::filesystem;
+using windows::ConsoleEventsHeld;
+using windows::RemoveOnConsoleEvent;
 
 // The most UTF-16 units of the target's name that go into the temporary
 // file's name.
@@ -152,6 +155,81 @@ Status CreationError(DWORD error, const fs::path& requested, const fs::path& pat
   return SystemError(what, error);
 }
 
+// The device `path` names by one of the names Windows keeps for its devices
+// (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9) in its last part, in any
+// letter case and with any extension, as Windows reads them in any folder;
+// empty for any other path, and for one in the device namespace (\\.\NAME)
+// or given literally (\\?\), which mean what they say.
+std::wstring ReservedDevice(const fs::path& path) {
+  const std::wstring& text = path.native();
+  if (text.starts_with(L"\\\\.\\") || text.starts_with(L"\\\\?\\")) return {};
+  std::wstring base = path.filename().wstring();
+  base = base.substr(0, base.find_first_of(L".:"));
+  while (!base.empty() && base.back() == L' ') base.pop_back();
+  for (wchar_t& c : base) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  }
+  for (const wchar_t* name : {L"CON", L"PRN", L"AUX", L"NUL"}) {
+    if (base == name) return base;
+  }
+  if (base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) &&
+      base[3] >= L'1' && base[3] <= L'9') {
+    return base;
+  }
+  return {};
+}
+
+// Refuses a device name given as a file name: such a name opens the device,
+// which would wait for input that never comes or swallow the output.
+Status DeviceNameError(const std::string& what, const std::wstring& device) {
+  const std::string name = PathText(fs::path(device));
+  return Status::Error(what + ": \"" + name +
+                       "\" is the name of a Windows device, whatever the extension; give \\\\.\\" +
+                       name + " for the device itself");
+}
+
+// What stands where a file is to be written, found before anything is
+// written, and why nothing can be written there when that is known.
+struct Examined {
+  Target target = Target::kMissing;
+  fs::path path;  // the file the name leads to, through a link or junction
+  fs::path folder;
+  Status refused;
+};
+
+// Looks at `requested` and its folder. Refuses a device name, a folder, a
+// folder that is missing or is a file, and a name too long.
+Examined Examine(const fs::path& requested) {
+  Examined examined;
+  if (const std::wstring device = ReservedDevice(requested); !device.empty()) {
+    examined.refused = DeviceNameError("cannot write", device);
+    return examined;
+  }
+  examined.target = Inspect(requested, examined.path);
+  const fs::path& path = examined.path;
+  examined.folder = path.parent_path().empty() ? fs::path(L".") : path.parent_path();
+  if (examined.target == Target::kFolder) {
+    examined.refused = FolderError("cannot write");
+  } else if (examined.target == Target::kMissing) {
+    const DWORD folder = ::GetFileAttributesW(examined.folder.c_str());
+    if (path.filename().native().size() > 255) {
+      examined.refused =
+          CreationError(ERROR_FILENAME_EXCED_RANGE, requested, path, examined.folder);
+    } else if (folder == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        examined.refused = CreationError(ERROR_PATH_NOT_FOUND, requested, path, examined.folder);
+      }
+    } else if ((folder & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      std::string what = "cannot create the file";
+      if (path != requested) what += " the link leads to, \"" + PathText(path) + "\"";
+      examined.refused =
+          Status::Error(what + ": \"" + PathText(examined.folder) + "\" is not a folder");
+    }
+  }
+  return examined;
+}
+
 // Devices such as "NUL" or "CON" cannot be replaced; they take the bytes as
 // they are.
 Status WriteToDevice(const fs::path& path, ByteSource& source) {
@@ -165,6 +243,108 @@ Status WriteToDevice(const fs::path& path, ByteSource& source) {
   return Status::Ok();
 }
 
+// The attributes a replaced file keeps. Read-only is not among them: such a
+// file is not replaced. Archive is set on the new file in any case, as on
+// every file whose content changed.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Puts the written and closed temporary file in the place of `path`. An
+// existing file's attributes go to the new one first; ReplaceFileW then
+// keeps what else Windows can carry over (the access control list, the
+// alternate data streams, the creation time). Where it cannot, the file is
+// moved over the old one as a rename would. Gives the system's error, if any.
+DWORD PutInPlace(const fs::path& temporary, const fs::path& path, bool exists) {
+  if (!exists) {
+    return ::MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)
+               ? 0
+               : ::GetLastError();
+  }
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKeptAttributes) != 0) {
+    ::SetFileAttributesW(temporary.c_str(), attributes & kKeptAttributes);
+  }
+  if (::ReplaceFileW(path.c_str(), temporary.c_str(), nullptr,
+                     REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                     nullptr)) {
+    return 0;
+  }
+  return ::MoveFileExW(temporary.c_str(), path.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : ::GetLastError();
+}
+
+// Reads all of the file's bytes, from its start. Gives the system's error,
+// if any.
+DWORD ReadWhole(HANDLE handle, std::string& bytes) {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handle, &size)) return ::GetLastError();
+  bytes.assign(static_cast<std::size_t>(size.QuadPart), '\0');
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) return ::GetLastError();
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, 1u << 30));
+    DWORD read = 0;
+    if (!::ReadFile(handle, bytes.data() + got, chunk, &read, nullptr)) return ::GetLastError();
+    if (read == 0) return ERROR_HANDLE_EOF;
+    got += read;
+  }
+  return 0;
+}
+
+// Makes the file hold `bytes` from its start, and no more: room for them
+// first (the file grows to its new length before a byte changes), then the
+// bytes, then the end where they end.
+DWORD WriteWhole(HANDLE handle, std::string_view bytes, std::size_t old_size) {
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(std::max(bytes.size(), old_size));
+  if (!::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle)) {
+    return ::GetLastError();
+  }
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) return ::GetLastError();
+  for (std::size_t at = 0; at < bytes.size(); at += kFileChunkBytes) {
+    if (const DWORD error = WriteAll(handle, bytes.substr(at, kFileChunkBytes))) return error;
+  }
+  end.QuadPart = static_cast<LONGLONG>(bytes.size());
+  if (!::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle) ||
+      !::FlushFileBuffers(handle)) {
+    return ::GetLastError();
+  }
+  return 0;
+}
+
+// The in-place write of OverwriteFileInPlace: locked against other writers,
+// the old bytes kept to be put back, console events held while it writes.
+Status OverwriteInPlace(HANDLE handle, std::string_view bytes) {
+  OVERLAPPED whole{};
+  if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    return SystemError("cannot lock the file against other writers", ::GetLastError());
+  }
+  struct Unlock {
+    HANDLE handle;
+    ~Unlock() {
+      OVERLAPPED whole{};
+      ::UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &whole);
+    }
+  } unlock{handle};
+  std::string old;
+  if (const DWORD error = ReadWhole(handle, old)) {
+    return Status::Error("cannot read the old content to keep it: " + SystemMessage(error) +
+                         "; the file was left as it was");
+  }
+  const ConsoleEventsHeld held;
+  const DWORD error = WriteWhole(handle, bytes, old.size());
+  if (error == 0) return Status::Ok();
+  if (WriteWhole(handle, old, old.size()) == 0) {
+    return Status::Error("cannot write: " + SystemMessage(error) + "; the file was left as it was");
+  }
+  return Status::Error("cannot write: " + SystemMessage(error) +
+                       "; the file may now be incomplete");
+}
+
 }  // namespace
 
 FileReader::~FileReader() {
@@ -174,6 +354,11 @@ FileReader::~FileReader() {
 Status FileReader::Open(const InputFile& input, std::size_t& size) {
   size = 0;
   const auto* open = std::get_if<OpenFile>(&input);
+  if (!open) {
+    if (const std::wstring device = ReservedDevice(std::get<fs::path>(input)); !device.empty()) {
+      return DeviceNameError("cannot open for reading", device);
+    }
+  }
   FileHandle opened(open ? INVALID_HANDLE_VALUE
                          : ::CreateFileW(std::get<fs::path>(input).c_str(), GENERIC_READ,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -238,28 +423,35 @@ bool WrittenAsItComes(const fs::path& requested) {
   return Inspect(requested, path) == Target::kDevice;
 }
 
+Status CheckWritable(const fs::path& path) { return Examine(path).refused; }
+
 Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
-  fs::path path;
-  switch (Inspect(requested, path)) {
-    case Target::kFolder:
-      return FolderError("cannot write");
+  const Examined examined = Examine(requested);
+  if (!examined.refused.ok()) return examined.refused;
+  switch (examined.target) {
     case Target::kDevice:
       return WriteToDevice(requested, source);
     case Target::kReadOnlyFile:
       // Windows refuses to rename over a read-only file; saying so before
       // anything is written keeps the folder clean, under Wine as well.
       return SystemError("cannot replace the file", ERROR_ACCESS_DENIED);
+    case Target::kFolder:
     case Target::kMissing:
     case Target::kRegularFile:
       break;
   }
+  const fs::path& path = examined.path;
+  const fs::path& folder = examined.folder;
+  const bool exists = examined.target == Target::kRegularFile;
 
-  const fs::path folder = path.parent_path().empty() ? fs::path(L".") : path.parent_path();
   std::random_device seed;
   std::mt19937_64 random(seed());
   fs::path temporary;
   HANDLE raw_handle = INVALID_HANDLE_VALUE;
   DWORD error = 0;
+  // Ctrl+C, Ctrl+Break or a closing console remove the temporary file from
+  // the moment it is there; it is open for deleting so that it can go then.
+  RemoveOnConsoleEvent remove_on_console_event;
   // The temporary name starts with the file's own name, cut short (never inside
   // a surrogate pair) so that it stays a valid name for any name the target
   // may have: a 255-character name plus the additions would be too long.
@@ -276,11 +468,13 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
     name += std::to_wstring(random() % 1000000000);
     name += L".tmp";
     temporary = folder / name;
-    raw_handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    raw_handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw_handle == INVALID_HANDLE_VALUE) {
       error = ::GetLastError();
       if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    } else {
+      remove_on_console_event.Watch(temporary);
     }
   }
   if (raw_handle == INVALID_HANDLE_VALUE) return CreationError(error, requested, path, folder);
@@ -303,14 +497,46 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   }
   if (!::FlushFileBuffers(handle.get())) return SystemError("cannot write", ::GetLastError());
   if (const DWORD failure = handle.Close()) return SystemError("cannot write", failure);
-  if (!::MoveFileExW(temporary.c_str(), path.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return SystemError("cannot replace the file", ::GetLastError());
+  if (const DWORD failure = PutInPlace(temporary, path, exists)) {
+    return SystemError("cannot replace the file", failure);
   }
   remove_temporary.keep = true;
   return Status::Ok();
 }
 
+Status OverwriteFileInPlace(const fs::path& path, ByteSource& source) {
+  if (const std::wstring device = ReservedDevice(path); !device.empty()) {
+    return DeviceNameError("cannot write", device);
+  }
+  FileHandle handle(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle.valid()) {
+    const DWORD error = ::GetLastError();
+    if (IsFolder(path)) return FolderError("cannot write");
+    return SystemError("cannot open for writing", error);
+  }
+  if (::GetFileType(handle.get()) != FILE_TYPE_DISK) {
+    if (const DWORD error = WriteChunks(handle.get(), source)) {
+      return SystemError("cannot write", error);
+    }
+    return Status::Ok();
+  }
+  std::string bytes;
+  for (std::string_view piece = source.Next(); !piece.empty(); piece = source.Next()) {
+    bytes.append(piece);
+  }
+  return OverwriteInPlace(handle.get(), bytes);
+}
+
 fs::path PathOf(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+fs::path SystemFileName(const fs::path& path) {
+  if (path.native().starts_with(L"\\\\?\\")) return path;
+  const std::wstring name = path.filename().wstring();
+  const std::size_t kept = name.find_last_not_of(L". ");
+  if (kept == std::wstring::npos || kept + 1 == name.size()) return path;
+  return path.parent_path() / name.substr(0, kept + 1);
+}
 
 }  // namespace md2conv

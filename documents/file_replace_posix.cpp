@@ -16,6 +16,7 @@
 #include "documents/file_attributes_posix.h"
 #include "documents/file_io.h"
 #include "documents/file_io_posix.h"
+#include "documents/in_place_posix.h"
 #include "documents/signal_guard_posix.h"
 #include "documents/temporary_file_posix.h"
 
@@ -26,12 +27,13 @@ namespace fs = std::filesystem;
 using posix::CopyOwnerAndAttributes;
 using posix::CreateTemporaryFile;
 using posix::FileDescriptor;
+using posix::OverwriteInPlace;
 using posix::PutInPlace;
+using posix::ReadFromStart;
 using posix::RemoveOnSignal;
 using posix::SignalsHeld;
 using posix::SystemError;
 using posix::TemporaryFile;
-using posix::WriteAll;
 using posix::WriteChunks;
 
 // The most symbolic links the system follows in one name (Linux's limit).
@@ -94,35 +96,25 @@ Status WriteToDevice(const fs::path& path, ByteSource& source) {
   return Status::Ok();
 }
 
-// Overwrites the file open as `fd` in place, for a file whose owner or
-// attributes a temporary file could not keep, or whose folder takes no new
-// file. The bytes are gathered first and room for them is reserved before
-// the first old byte is overwritten, so that a full disk leaves the old
-// content whole.
-Status OverwriteInPlace(int fd, const struct stat& existing, ByteSource& source) {
+// Gathers what `source` gives and writes it over the file open as `fd`, for
+// a file that a temporary file cannot take the place of.
+Status GatherAndOverwrite(int fd, bool readable, ByteSource& source) {
   std::string bytes;
   for (std::string_view piece = source.Next(); !piece.empty(); piece = source.Next()) {
     bytes.append(piece);
   }
-  const auto size = static_cast<off_t>(bytes.size());
-  // Blocks are reserved without changing the file's size or a byte of it. A
-  // system that cannot reserve them may still take bytes that fit into the
-  // space the file has; an emulation that writes zeros is not used, since it
-  // would overwrite the old content.
-  if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0) {
-    const int error = errno;
-    if ((error != EOPNOTSUPP && error != ENOSYS) || size > existing.st_size) {
-      return SystemError("cannot write", error);
-    }
-  }
-  int error = ::lseek(fd, 0, SEEK_SET) < 0 ? errno : WriteAll(fd, bytes);
-  if (error == 0 && ::ftruncate(fd, size) != 0) error = errno;
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (error != 0) {
-    return Status::Error("cannot write: " + std::string(std::strerror(error)) +
-                         "; the file may now be incomplete");
-  }
-  return Status::Ok();
+  return OverwriteInPlace(fd, readable, bytes);
+}
+
+// Opens the existing file at `path` for writing in place: for reading too
+// where the user may, so that the old bytes can be kept. `readable` says
+// which it got.
+int OpenToOverwrite(const fs::path& path, bool& readable) {
+  readable = true;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd >= 0 || errno != EACCES) return fd;
+  readable = false;
+  return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
 }
 
 // Why a file cannot be created in `folder`, in words that name what is
@@ -144,6 +136,50 @@ Status CreationError(int error, const fs::path& requested, const fs::path& path,
   return SystemError(what, error);
 }
 
+// What stands at the target of a write, found before anything is written.
+struct Target {
+  Destination destination;
+  bool exists = false;
+  struct stat existing {};
+  fs::path folder;
+  Status refused;  // why nothing can be written there, when that is known
+};
+
+// Looks at `requested` and the folder it leads to. Refuses what is sure to
+// fail: links that lead round in a circle (there is nothing to replace, and
+// renaming over the last of them would turn it into a file), a name too
+// long, a folder, a folder that is missing or is a file.
+Target Examine(const fs::path& requested) {
+  Target target;
+  target.destination = Follow(requested);
+  const Destination& destination = target.destination;
+  if (destination.error != 0) {
+    target.refused = SystemError("cannot open for writing", destination.error);
+    return target;
+  }
+  if (destination.descriptor >= 0) return target;
+  const fs::path& path = destination.path;
+  target.folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  target.exists = ::stat(path.c_str(), &target.existing) == 0;
+  const int missing = target.exists ? 0 : errno;
+  if (missing == ELOOP) {
+    target.refused = SystemError("cannot open for writing", ELOOP);
+  } else if (missing == ENAMETOOLONG) {
+    target.refused = CreationError(ENAMETOOLONG, requested, path, target.folder);
+  } else if (target.exists && S_ISDIR(target.existing.st_mode)) {
+    target.refused = SystemError("cannot write", EISDIR);
+  } else if (!target.exists) {
+    struct stat folder {};
+    const int error = ::stat(target.folder.c_str(), &folder) != 0 ? errno
+                      : !S_ISDIR(folder.st_mode)                  ? ENOTDIR
+                                                                  : 0;
+    if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP) {
+      target.refused = CreationError(error, requested, path, target.folder);
+    }
+  }
+  return target;
+}
+
 }  // namespace
 
 bool WrittenAsItComes(const fs::path& requested) {
@@ -155,29 +191,25 @@ bool WrittenAsItComes(const fs::path& requested) {
          !S_ISDIR(existing.st_mode);
 }
 
+Status CheckWritable(const fs::path& path) { return Examine(path).refused; }
+
 Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
-  const Destination destination = Follow(requested);
-  if (destination.error != 0) return SystemError("cannot open for writing", destination.error);
-  if (destination.descriptor >= 0) return WriteOpenFile(destination.descriptor, source);
-  const fs::path& path = destination.path;
-  struct stat existing {};
-  const bool exists = ::stat(path.c_str(), &existing) == 0;
-  const int missing = exists ? 0 : errno;
-  // Links that lead round in a circle name no file: there is nothing to
-  // replace, and renaming over the last of them would turn it into a file.
-  if (missing == ELOOP) return SystemError("cannot open for writing", ELOOP);
-  // Said before anything is written, rather than when the rename fails.
-  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  if (missing == ENAMETOOLONG) {
-    return CreationError(ENAMETOOLONG, requested, path, folder);
+  const Target examined = Examine(requested);
+  if (!examined.refused.ok()) return examined.refused;
+  if (examined.destination.descriptor >= 0) {
+    return WriteOpenFile(examined.destination.descriptor, source);
   }
-  if (exists && S_ISDIR(existing.st_mode)) return SystemError("cannot write", EISDIR);
+  const fs::path& path = examined.destination.path;
+  const fs::path& folder = examined.folder;
+  const bool exists = examined.exists;
+  struct stat existing = examined.existing;
   if (exists && !S_ISREG(existing.st_mode)) return WriteToDevice(path, source);
 
   // A file the user may not write stays as it is, even in a folder where a
   // new file could be renamed over it: opening it for writing is the test.
   // Where the file must be written in place, this is the descriptor.
-  FileDescriptor target(exists ? ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY) : -1);
+  bool readable = false;
+  FileDescriptor target(exists ? OpenToOverwrite(path, readable) : -1);
   if (exists && target.get() < 0) return SystemError("cannot open for writing", errno);
   if (exists && ::fstat(target.get(), &existing) != 0) return SystemError("cannot write", errno);
 
@@ -195,7 +227,7 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   if (temporary.fd < 0) {
     // A folder that takes no new file, while the file itself may be written.
     if (exists && (temporary.error == EACCES || temporary.error == EPERM)) {
-      return OverwriteInPlace(target.get(), existing, source);
+      return GatherAndOverwrite(target.get(), readable, source);
     }
     return CreationError(temporary.error, requested, path, folder);
   }
@@ -209,17 +241,34 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   } remove_temporary{temporary.name};
 
   if (exists && !CopyOwnerAndAttributes(target.get(), fd.get(), existing)) {
-    return OverwriteInPlace(target.get(), existing, source);
+    return GatherAndOverwrite(target.get(), readable, source);
   }
   if (const int error = WriteChunks(fd.get(), source)) return SystemError("cannot write", error);
   if (::fsync(fd.get()) != 0) return SystemError("cannot write", errno);
+  int put = 0;
   {
     const SignalsHeld held;
-    if (const int error = PutInPlace(temporary, folder, path, exists)) {
-      return SystemError("cannot replace the file", error);
+    put = PutInPlace(temporary, folder, path, exists);
+    if (put == 0) {
+      remove_temporary.keep = true;
+      remove_on_signal.Stop();
     }
-    remove_temporary.keep = true;
-    remove_on_signal.Stop();
+  }
+  if (put != 0) {
+    // A file that is a mount point of its own (a bind mount) cannot be
+    // renamed over (EBUSY), nor can a rename cross file systems (EXDEV): the
+    // bytes written go over the old ones instead.
+    if (!exists || (put != EBUSY && put != EXDEV)) {
+      return SystemError("cannot replace the file", put);
+    }
+    struct stat written {};
+    std::string bytes;
+    if (::fstat(fd.get(), &written) != 0) return SystemError("cannot write", errno);
+    if (const int error =
+            ReadFromStart(fd.get(), static_cast<std::size_t>(written.st_size), bytes)) {
+      return SystemError("cannot write", error);
+    }
+    return OverwriteInPlace(target.get(), readable, bytes);
   }
   if (const int error = fd.Close()) return SystemError("cannot write", error);
 
@@ -227,6 +276,20 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
   return Status::Ok();
+}
+
+Status OverwriteFileInPlace(const fs::path& path, ByteSource& source) {
+  bool readable = false;
+  FileDescriptor fd(OpenToOverwrite(path, readable));
+  if (fd.get() < 0) return SystemError("cannot open for writing", errno);
+  struct stat existing {};
+  if (::fstat(fd.get(), &existing) != 0) return SystemError("cannot write", errno);
+  if (S_ISDIR(existing.st_mode)) return SystemError("cannot write", EISDIR);
+  if (!S_ISREG(existing.st_mode)) {
+    if (const int error = WriteChunks(fd.get(), source)) return SystemError("cannot write", error);
+    return Status::Ok();
+  }
+  return GatherAndOverwrite(fd.get(), readable, source);
 }
 
 }  // namespace md2conv

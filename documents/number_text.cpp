@@ -70,6 +70,17 @@ std::optional<double> ReadNumber(std::u16string_view field, char16_t decimal_sep
   return DoubleFromDigits(plain);
 }
 
+std::optional<char16_t> OtherDecimalSeparator(std::u16string_view field,
+                                              char16_t decimal_separator) {
+  if (ReadNumber(field, decimal_separator)) return std::nullopt;
+  for (const char16_t other : {u'.', u','}) {
+    if (other != decimal_separator && field.find(other) != field.npos && ReadNumber(field, other)) {
+      return other;
+    }
+  }
+  return std::nullopt;
+}
+
 std::u16string WriteNumber(double value, char16_t decimal_separator) {
   if (value == 0) value = 0;  // negative zero is written as "0"
   // A whole value keeps all its digits; only fractions are rounded.

@@ -17,6 +17,14 @@ char16_t SystemDecimalSeparator();
 // character.
 std::optional<double> ReadNumber(std::u16string_view field, char16_t decimal_separator);
 
+// For a `field` that ReadNumber refuses with `decimal_separator`: the other
+// usual decimal separator ("." or ",") when the field holds it and reads as a
+// number with it instead, which is what a file written where that one is the
+// system's looks like ("4.5" where the separator is ","). Nothing when the
+// field is a number, or fails for another reason too.
+std::optional<char16_t> OtherDecimalSeparator(std::u16string_view field,
+                                              char16_t decimal_separator);
+
 // Writes `value` without exponent: a whole value as its digits ("-" when
 // negative, negative zero as "0"); a value with a fraction rounded to 15
 // significant digits with trailing zeros dropped, using `decimal_separator`.

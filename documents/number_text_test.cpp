@@ -95,6 +95,36 @@ TEST(WriteNumber, WholeAndFractionalValues) {
   }
 }
 
+// A field that is a number but for its separator is told apart from one
+// that is no number at all.
+TEST(OtherDecimalSeparator, OnlyWhenTheSeparatorIsAllThatIsWrong) {
+  struct Case {
+    std::u16string_view field;
+    char16_t separator;
+    std::optional<char16_t> other;
+  };
+  const Case cases[] = {
+      {u"4.5", u',', u'.'},
+      {u"4,5", u'.', u','},
+      {u"4.", u',', u'.'},
+      {u".5", u',', u'.'},
+      {u"-4,5 ", u'.', u','},
+      {u"4.5", u'.', std::nullopt},
+      {u"45", u',', std::nullopt},
+      {u"4x5", u',', std::nullopt},
+      {u"4.5.6", u',', std::nullopt},
+      {u"4,5.6", u',', std::nullopt},
+      {u"a.5", u',', std::nullopt},
+      {u".", u',', std::nullopt},
+      {u"4.5", u'\'', u'.'},
+      {u"", u',', std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field.begin(), c.field.end()));
+    EXPECT_EQ(OtherDecimalSeparator(c.field, c.separator), c.other);
+  }
+}
+
 TEST(SystemDecimalSeparator, IsAPointOrAComma) {
   const char16_t separator = SystemDecimalSeparator();
   EXPECT_TRUE(separator == u'.' || separator == u',') << static_cast<int>(separator);

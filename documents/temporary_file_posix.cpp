@@ -58,7 +58,7 @@ TemporaryFile CreateTemporaryFile(const fs::path& folder, const fs::path& path, 
   // An unnamed file leaves nothing behind, whatever ends the process, until
   // it is given a name just before the rename. Naming it takes /proc (or
   // root's right to link any descriptor).
-  const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (unnamed >= 0) {
     struct stat info {};
     if (::stat(DescriptorName(unnamed).c_str(), &info) == 0 || ::geteuid() == 0) {
@@ -71,7 +71,7 @@ TemporaryFile CreateTemporaryFile(const fs::path& folder, const fs::path& path, 
 #endif
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path name = TemporaryName(folder, path);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return {fd, 0, false, name};
     if (errno != EEXIST) return {-1, errno, false, {}};
   }

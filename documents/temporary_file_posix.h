@@ -12,7 +12,8 @@
 
 namespace md2conv::posix {
 
-// A temporary file open for writing, or why there is none.
+// A temporary file open for writing and reading (its bytes are read back
+// where it cannot be renamed over the target), or why there is none.
 struct TemporaryFile {
   int fd = -1;
   int error = 0;               // why there is none

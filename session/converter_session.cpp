@@ -1,6 +1,7 @@
 #include "session/converter_session.h"
 
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "documents/conversion.h"
@@ -283,9 +284,14 @@ void ConverterSession::Save() {
   file_request_ = std::move(request);
 }
 
-void ConverterSession::SaveFile(const std::filesystem::path& path) {
+void ConverterSession::SaveFile(const std::filesystem::path& name) {
   Begin();
   file_request_.reset();
+  // A name that is there already is the file meant (one picked in the
+  // dialog's list, or a device), whatever its extension.
+  std::error_code error;
+  const std::filesystem::path path =
+      std::filesystem::exists(name, error) ? name : MdPathForSaveName(name);
   const Status written = WriteTextRows(path, md_rows_);
   if (!written.ok()) {
     Fail(written.WithFile(PathText(path)));

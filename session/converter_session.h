@@ -92,12 +92,15 @@ class ConverterSession {
   // request that suggests the MD2 file's name with ".md", beside it).
   void Save();
 
-  // Writes the MD rows to `path` as the answer to a save request, or as if
-  // the user had clicked Save and chosen it. An existing file is replaced
-  // safely (documents/file_io.h): a failure leaves it as it was, and then
-  // changes nothing but View().failure. Once written, "Saved!" shows and
-  // Convert, Save and Edit are disabled. Drops any other save request.
-  void SaveFile(const std::filesystem::path& path);
+  // Writes the MD rows to the file `name` names as the answer to a save
+  // request, or as if the user had clicked Save and chosen it. A name without
+  // any extension gets ".md" (MdPathForSaveName of documents/conversion.h),
+  // unless something of that name is there already: the dialogs pass the
+  // name as typed. An existing file is replaced safely
+  // (documents/file_io.h): a failure leaves it as it was, and then changes
+  // nothing but View().failure. Once written, "Saved!" shows and Convert,
+  // Save and Edit are disabled. Drops any other save request.
+  void SaveFile(const std::filesystem::path& name);
 
   // The same where the file is not written here: gives the bytes of the MD
   // file, which the front end hands on (a download), and shows "Saved!" as

@@ -87,6 +87,7 @@ class Files {
     stops.replace(sixth, 2, "ab");
     PutFile(folder_ / "stops.md2", stops);
     fs::create_directory(folder_ / "folder");
+    PutFile(folder_ / "plain", "a file without extension\r\n");
   }
   fs::path operator/(std::string_view name) const { return folder_ / name; }
   const fs::path& path() const { return folder_.path(); }
@@ -443,6 +444,28 @@ const Case kExpandedCommandCases[] = {
       {"save-as no/such/folder.md", {"failed=yes", "saved_label.visible=no"}},
       {"save", {}},
       {"cancel", {"request=none", "saved_label.visible=no", "save_button.enabled=yes"}}}},
+    // The dialogs pass a name as the user typed it; one without any
+    // extension gets ".md", one with an extension is kept, and so is the
+    // name of a file that is there already.
+    {"SavedNameWithoutExtensionGetsMd",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"save", {}},
+      {"save-as monaco edited",
+       {"saved.monaco edited.md=md_rows", "file.monaco edited=missing", "saved_label.visible=yes"}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"save", {}},
+      {"save-as monaco.txt", {"saved.monaco.txt=md_rows", "file.monaco.txt.md=missing"}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"save", {}},
+      {"save-as my.track", {"saved.my.track=md_rows", "file.my.track.md=missing"}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"save", {}},
+      {"save-as plain", {"saved.plain=md_rows", "file.plain.md=missing"}}}},
     {"BytesInAndOut",
      {{"expand", {}},
       {"open-bytes good.md2", {"md2_rows=140", "loaded_label.visible=yes"}},

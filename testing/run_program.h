@@ -24,6 +24,35 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::vector<std::string>& command,
                          const std::filesystem::path& working_folder, std::string_view input);
 
+// A program started with a standard input that stays open after
+// `first_input`, as an input that never ends, for as long as the program
+// runs. Its standard output and error are read as they come.
+class ProgramWithOpenInput {
+ public:
+  ProgramWithOpenInput(const std::vector<std::string>& command,
+                       const std::filesystem::path& working_folder, std::string_view first_input);
+  ProgramWithOpenInput(const ProgramWithOpenInput&) = delete;
+  ProgramWithOpenInput& operator=(const ProgramWithOpenInput&) = delete;
+  // Ends the program if it still runs.
+  ~ProgramWithOpenInput();
+
+  // Waits at most `seconds` for the program to end, and gives what it did:
+  // exit_status -1 when it had not ended by then (it is ended now) or was
+  // ended by a signal. A bound for a program that would wait for ever, not
+  // a measure of speed.
+  ProgramResult Wait(int seconds);
+
+  // Interrupts the program as Ctrl+C at its terminal would: SIGINT on POSIX
+  // systems; on Windows a Ctrl+C event on a console the test process makes
+  // for it (and ignores itself).
+  void Interrupt();
+
+  struct State;
+
+ private:
+  State* state_;
+};
+
 }  // namespace md2conv::testing
 
 #endif  // MD2CONV_TESTING_RUN_PROGRAM_H_

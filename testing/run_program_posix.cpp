@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 namespace md2conv::testing {
 namespace {
@@ -105,5 +107,98 @@ ProgramResult RunProgram(const std::vector<std::string>& command,
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   return result;
 }
+
+}  // namespace md2conv::testing
+
+namespace md2conv::testing {
+
+struct ProgramWithOpenInput::State {
+  pid_t pid = -1;
+  Pipe to_child, from_out, from_err;
+  std::thread out_reader, err_reader;
+  ProgramResult result;
+  bool waited = false;
+};
+
+namespace {
+
+void ReadAll(int fd, std::string& into) {
+  char buffer[1 << 14];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    into.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+}  // namespace
+
+ProgramWithOpenInput::ProgramWithOpenInput(const std::vector<std::string>& command,
+                                           const std::filesystem::path& working_folder,
+                                           std::string_view first_input)
+    : state_(new State) {
+  ::signal(SIGPIPE, SIG_IGN);
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  const std::string folder = working_folder.string();
+  State& s = *state_;
+  s.pid = ::fork();
+  if (s.pid < 0) throw std::runtime_error(std::strerror(errno));
+  if (s.pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    if (::chdir(folder.c_str()) != 0 || ::dup2(s.to_child.read, 0) < 0 ||
+        ::dup2(s.from_out.write, 1) < 0 || ::dup2(s.from_err.write, 2) < 0) {
+      ::_exit(127);
+    }
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  Pipe::Close(s.to_child.read);
+  Pipe::Close(s.from_out.write);
+  Pipe::Close(s.from_err.write);
+  s.out_reader = std::thread([&s] { ReadAll(s.from_out.read, s.result.out); });
+  s.err_reader = std::thread([&s] { ReadAll(s.from_err.read, s.result.err); });
+  // A pipe takes this much without a reader; the program may read it or not.
+  std::size_t written = 0;
+  while (written < first_input.size()) {
+    const ssize_t n =
+        ::write(s.to_child.write, first_input.data() + written, first_input.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+}
+
+ProgramWithOpenInput::~ProgramWithOpenInput() {
+  if (!state_->waited) static_cast<void>(Wait(0));
+  delete state_;
+}
+
+ProgramResult ProgramWithOpenInput::Wait(int seconds) {
+  State& s = *state_;
+  if (s.waited) return s.result;
+  int status = 0;
+  pid_t ended = 0;
+  for (int tick = 0; tick <= seconds * 100; ++tick) {
+    ended = ::waitpid(s.pid, &status, WNOHANG);
+    if (ended != 0) break;
+    ::usleep(10'000);
+  }
+  if (ended == 0) {
+    ::kill(s.pid, SIGKILL);
+    ::waitpid(s.pid, &status, 0);
+    s.result.err += "[still running after " + std::to_string(seconds) + " s: ended]";
+  }
+  Pipe::Close(s.to_child.write);
+  s.out_reader.join();
+  s.err_reader.join();
+  s.result.exit_status = ended != 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  s.waited = true;
+  return s.result;
+}
+
+void ProgramWithOpenInput::Interrupt() { ::kill(state_->pid, SIGINT); }
 
 }  // namespace md2conv::testing

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace md2conv::testing {
@@ -129,5 +130,98 @@ ProgramResult RunProgram(const std::vector<std::string>& command,
   ::CloseHandle(process.hProcess);
   return result;
 }
+
+}  // namespace md2conv::testing
+
+namespace md2conv::testing {
+
+struct ProgramWithOpenInput::State {
+  Pipe to_child{true}, from_out{false}, from_err{false};
+  PROCESS_INFORMATION process{};
+  std::thread out_reader, err_reader;
+  ProgramResult result;
+  bool waited = false;
+};
+
+namespace {
+
+// The test process takes no Ctrl+C of its own: the events it sends are for
+// the program it started.
+BOOL WINAPI IgnoreConsoleEvent(DWORD) { return TRUE; }
+
+// A console of the test process's own, which the programs it starts share,
+// for Interrupt. (Under Wine a process started without a terminal has none.)
+// Made before any pipe of a program, so that the console's own process does
+// not inherit the pipes' ends and keep them open.
+void HaveConsole() {
+  if (::GetConsoleWindow() == nullptr) {
+    ::FreeConsole();
+    ::AllocConsole();
+  }
+  ::SetConsoleCtrlHandler(IgnoreConsoleEvent, TRUE);
+}
+
+}  // namespace
+
+ProgramWithOpenInput::ProgramWithOpenInput(const std::vector<std::string>& command,
+                                           const std::filesystem::path& working_folder,
+                                           std::string_view first_input)
+    : state_((HaveConsole(), new State)) {
+  std::wstring command_line;
+  for (const std::string& word : command) {
+    if (!command_line.empty()) command_line += L' ';
+    command_line += Quoted(Wide(word));
+  }
+  State& s = *state_;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = s.to_child.read;
+  startup.hStdOutput = s.from_out.write;
+  startup.hStdError = s.from_err.write;
+  const std::wstring folder = working_folder.wstring();
+  if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        folder.c_str(), &startup, &s.process)) {
+    throw std::runtime_error("CreateProcessW failed");
+  }
+  ::CloseHandle(s.process.hThread);
+  Pipe::Close(s.to_child.read);
+  Pipe::Close(s.from_out.write);
+  Pipe::Close(s.from_err.write);
+  s.out_reader = std::thread([&s] { ReadAll(s.from_out.read, s.result.out); });
+  s.err_reader = std::thread([&s] { ReadAll(s.from_err.read, s.result.err); });
+  DWORD written = 0;
+  ::WriteFile(s.to_child.write, first_input.data(), static_cast<DWORD>(first_input.size()),
+              &written, nullptr);
+}
+
+ProgramWithOpenInput::~ProgramWithOpenInput() {
+  if (!state_->waited) static_cast<void>(Wait(0));
+  ::CloseHandle(state_->process.hProcess);
+  delete state_;
+}
+
+ProgramResult ProgramWithOpenInput::Wait(int seconds) {
+  State& s = *state_;
+  if (s.waited) return s.result;
+  const bool ended = ::WaitForSingleObject(s.process.hProcess,
+                                           static_cast<DWORD>(seconds) * 1000) == WAIT_OBJECT_0;
+  if (!ended) {
+    ::TerminateProcess(s.process.hProcess, 1);
+    ::WaitForSingleObject(s.process.hProcess, INFINITE);
+    s.result.err += "[still running after " + std::to_string(seconds) + " s: ended]";
+  }
+  Pipe::Close(s.to_child.write);
+  s.out_reader.join();
+  s.err_reader.join();
+  DWORD exit_code = 0;
+  if (ended && ::GetExitCodeProcess(s.process.hProcess, &exit_code)) {
+    s.result.exit_status = static_cast<int>(exit_code);
+  }
+  s.waited = true;
+  return s.result;
+}
+
+void ProgramWithOpenInput::Interrupt() { ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0); }
 
 }  // namespace md2conv::testing

@@ -336,7 +336,8 @@ class GermanBrowser(PageTest):
         self.OneClick("point.md2", POINT_MD2)
         self.browser.WaitFor("document.getElementById('message').textContent !== ''")
         self.assertEqual(self.browser.State()["message"],
-                         'point.md2:3: ".5" is not a number (the value for "fw")')
+                         'point.md2:3: ".5" is not a number (the value for "fw"; '
+                         'the decimal separator in use is ",")')
         time.sleep(0.5)
         self.assertEqual(self.browser.Downloaded(), [])
 

@@ -28,7 +28,8 @@ class DialogBackend {
 // The dialog starts in the folder `InitDir` (the working folder when it is
 // empty) with the name `FileName` filled in, and its title bar shows
 // `DialogTitle` (the dialog's own title when it is empty). It adds no
-// extension to the name the user types.
+// extension to the name the user types: the session adds ".md" to a saved
+// name without one (ConverterSession::SaveFile).
 class CommonDialog {
  public:
   // The one Flags bit the window sets: no read-only check box, which Qt's

@@ -19,8 +19,10 @@ namespace {
 
 // The system's file dialogs, which Windows users know, set up as Qt's own
 // is: the open dialog takes a name that does not exist, the save dialog
-// replaces a file without asking, and no default extension is given, so that
-// a name is taken as the user typed it. The Flags bit is the system's own.
+// replaces a file without asking, and no default extension is given: the
+// dialog passes the name as the user typed it, and the session adds ".md" to
+// one without an extension, as it does for Qt's dialog. The Flags bit is the
+// system's own.
 static_assert(CommonDialog::kHideReadOnly == OFN_HIDEREADONLY);
 
 class SystemDialogs : public DialogBackend {

@@ -178,7 +178,7 @@ ConverterWindow::ConverterWindow(QWidget* parent)
       session_(SystemDecimalSeparator()),
       open_dialog_(std::make_unique<CommonDialog>(this)),
       save_dialog_(std::make_unique<CommonDialog>(this)) {
-  setWindowIcon(QIcon(Picture("window")));
+  setWindowIcon(WindowIcon());
   resize(TwipsSize(kCreatedClientWidth, kCreatedClientHeight));
   // The control table's sizes are made for captions in a narrow 8 point font.
   QFont captions = font();

@@ -1,6 +1,7 @@
 // Load, Convert, Save and Exit, in both views, with the file dialogs scripted
 // (and once with Qt's real file dialogs).
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -121,6 +122,8 @@ class ConverterWindowCommandsTest : public QObject {
   void SaveReplacesAFileAndAddsNoExtension();
   void ExitEndsAtOnce();
   void RealFileDialogs();
+  void RealSaveDialogTypedName_data();
+  void RealSaveDialogTypedName();
   void RealDialogsStartBesideTheFiles();
 };
 
@@ -772,6 +775,45 @@ void ConverterWindowCommandsTest::RealFileDialogs() {
   QCOMPARE(seen.back(), QString("cancel"));
 }
 
+void ConverterWindowCommandsTest::RealSaveDialogTypedName_data() {
+  QTest::addColumn<QString>("typed");    // into Qt's save dialog
+  QTest::addColumn<QString>("written");  // the file the MD rows go to
+  QTest::newRow("no extension") << "monaco edited"
+                                << "monaco edited.md";
+  QTest::newRow(".md") << "monaco.md"
+                       << "monaco.md";
+  QTest::newRow("another extension") << "monaco.txt"
+                                     << "monaco.txt";
+}
+
+// A name typed into Qt's save dialog without any extension gets ".md", as
+// in the Windows system dialog; one with an extension is kept as typed.
+void ConverterWindowCommandsTest::RealSaveDialogTypedName() {
+  QFETCH(QString, typed);
+  QFETCH(QString, written);
+  TempFolder folder;
+  std::filesystem::copy_file(Fixture("track.md2"), folder / "track.md2");
+  ConverterWindow form;  // no backend set: Qt's own file dialogs
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  const auto full = [](const std::filesystem::path& path) {
+    return QFileInfo(Q(path)).absoluteFilePath();
+  };
+  WhenFileDialogShows(QFileDialog::AcceptOpen, [&](QFileDialog* open) {
+    WhenFileDialogShows(QFileDialog::AcceptSave, [&](QFileDialog* save) {
+      EnterFileName(save, full(folder / typed.toStdString()));
+    });
+    EnterFileName(open, full(folder / "track.md2"));
+  });
+  form.load_button->click();  // the reduced view: open, convert, save
+
+  QCOMPARE(form.save_dialog->FileName, full(folder / typed.toStdString()));
+  QCOMPARE(FileBytes(folder / written.toStdString()), FileBytes(Fixture("track.md")));
+  std::vector<std::string> expected = {"track.md2", written.toStdString()};
+  std::sort(expected.begin(), expected.end());
+  QCOMPARE(folder.Entries(), expected);
+}
+
 namespace {
 
 // What a file dialog starts with: its title, its folder and the name in its
@@ -813,7 +855,7 @@ void ConverterWindowCommandsTest::RealDialogsStartBesideTheFiles() {
   QVERIFY(!form.saved_label->isHidden());
 
   // The next open dialog starts where the last file was opened; a name typed
-  // without an extension is saved under exactly that name.
+  // without an extension is saved with ".md" added.
   WhenFileDialogShows(QFileDialog::AcceptOpen, [&](QFileDialog* open) {
     starts << StartOf(open);
     WhenFileDialogShows(QFileDialog::AcceptSave,
@@ -821,7 +863,7 @@ void ConverterWindowCommandsTest::RealDialogsStartBesideTheFiles() {
     EnterFileName(open, "track.md2");
   });
   form.load_button->click();
-  QCOMPARE(FileBytes(folder / "plain"), FileBytes(Fixture("track.md")));
+  QCOMPARE(FileBytes(folder / "plain.md"), FileBytes(Fixture("track.md")));  // ".md" added
 
   const QList<QStringList> expected = {
       {"Load MD2 file", Q(work.path()), ""},
@@ -829,7 +871,7 @@ void ConverterWindowCommandsTest::RealDialogsStartBesideTheFiles() {
       {"Load MD2 file", md2_folder, ""},
   };
   QCOMPARE(starts, expected);
-  QCOMPARE(folder.Entries(), (std::vector<std::string>{"plain", "track.md", "track.md2"}));
+  QCOMPARE(folder.Entries(), (std::vector<std::string>{"plain.md", "track.md", "track.md2"}));
   QVERIFY(work.Entries().empty());
 }
 

@@ -480,8 +480,14 @@ void ConverterWindowLayoutTest::LooksOfTheControls() {
   const Qt::WindowFlags flags = form.windowFlags();
   QVERIFY(flags & Qt::WindowMinimizeButtonHint);
   QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-  QVERIFY(!form.windowIcon().isNull());
-  QCOMPARE(form.windowIcon().availableSizes().value(0), QSize(16, 16));
+  // An image drawn for each size a title bar or task bar may ask for.
+  QCOMPARE(
+      form.windowIcon().availableSizes(),
+      (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+  const QImage large = form.windowIcon().pixmap(QSize(256, 256)).toImage();
+  const QImage small = form.windowIcon().pixmap(QSize(16, 16)).toImage();
+  QCOMPARE(large.pixelColor(255, 255), small.pixelColor(15, 15));  // pixels repeated, not blurred
+  QCOMPARE(large.pixelColor(128, 128), small.pixelColor(8, 8));
 
   for (QLabel* label : form.findChildren<QLabel*>()) {
     // A red: readable on its background, which the accessibility test checks.

@@ -14,6 +14,7 @@
 #include "window/images/reduce.xpm"
 #include "window/images/save.xpm"
 #include "window/images/window.xpm"
+#include "window/images/window24.xpm"
 
 namespace md2conv {
 
@@ -29,6 +30,18 @@ QPixmap Picture(std::string_view name) {
     if (picture.name == name) return QPixmap::fromImage(QImage(picture.xpm));
   }
   return {};
+}
+
+QIcon WindowIcon() {
+  QIcon icon;
+  const QImage small(window_xpm);
+  icon.addPixmap(QPixmap::fromImage(small));
+  icon.addPixmap(QPixmap::fromImage(QImage(window24_xpm)));
+  for (int size : {32, 48, 64, 128, 256}) {
+    icon.addPixmap(QPixmap::fromImage(
+        small.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+  }
+  return icon;
 }
 
 }  // namespace md2conv

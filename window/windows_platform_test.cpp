@@ -4,8 +4,8 @@
 // them as a user would, through their controls' window messages: the
 // one-click conversion of the reduced view through the open and the save
 // dialog, with the one filter entry each, no question before a file is
-// replaced, no extension added to the name typed, the full path taken, and
-// cancel read as a failure.
+// replaced, ".md" added to a name typed without an extension (and only to
+// that), the full path taken, and cancel read as a failure.
 
 #include <windows.h>
 
@@ -198,17 +198,21 @@ void WindowsPlatformTest::OuterSizeIsTheWholeWindow() {
 }
 
 void WindowsPlatformTest::OneClickConversion_data() {
-  QTest::addColumn<QString>("name");
-  QTest::addColumn<bool>("exists");
-  QTest::newRow("a file that is there already") << "track.md" << true;
-  QTest::newRow("a name without extension") << "converted" << false;
+  QTest::addColumn<QString>("name");     // typed into the save dialog
+  QTest::addColumn<bool>("exists");      // a file of that name is there already
+  QTest::addColumn<QString>("written");  // the file the MD rows go to
+  QTest::newRow("a file that is there already") << "track.md" << true << "track.md";
+  QTest::newRow("a name without extension") << "converted" << false << "converted.md";
+  QTest::newRow("a name with another extension") << "converted.txt" << false << "converted.txt";
 }
 
 void WindowsPlatformTest::OneClickConversion() {
   QFETCH(QString, name);
   QFETCH(bool, exists);
+  QFETCH(QString, written);
   TempFolder folder;
-  const fs::path target = folder / name.toStdString();
+  const fs::path typed = folder / name.toStdString();
+  const fs::path target = folder / written.toStdString();
   if (exists) PutFile(target, "old\r\n");
   ConverterWindow form;  // no backend set: the system's dialogs
   form.show();
@@ -223,7 +227,7 @@ void WindowsPlatformTest::OneClickConversion() {
                          },
                          [&](const Dialog& save) {
                            save_filters = save.filters;
-                           save.Choose(Full(target));
+                           save.Choose(Full(typed));
                          }});
   form.load_button->click();  // the reduced view: open, convert, save
 
@@ -231,9 +235,9 @@ void WindowsPlatformTest::OneClickConversion() {
   QCOMPARE(open_filters, QStringList{"Gp3 2k Magicdata(*.md2)"});
   QCOMPARE(save_filters, QStringList{"Gp3 1.13 Magicdata(*.md)"});
   QCOMPARE(form.open_dialog->FileName, md2);
-  QCOMPARE(form.save_dialog->FileName, Full(target));
+  QCOMPARE(form.save_dialog->FileName, Full(typed));  // the dialog passes the name as typed
   QCOMPARE(FileBytes(target), FileBytes(Fixture("track.md")));
-  QCOMPARE(folder.Entries(), (std::vector<std::string>{name.toStdString()}));
+  QCOMPARE(folder.Entries(), (std::vector<std::string>{written.toStdString()}));
   QVERIFY(!form.saved_label->isHidden());  // "Saved!"
 }
 

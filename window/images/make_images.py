@@ -9,11 +9,17 @@ library is all it needs.
 An XPM file is C source: the window includes the files and builds its
 pictures from them directly, with no image file to find or decode when it
 starts. The window icon is also written as window.ico, the icon of the
-Windows program (its resources include it), at 16, 32 and 48 pixels.
+Windows program and its installer (their resources include it), at 16, 24,
+32, 48, 64, 128 and 256 pixels: Explorer and the title bar pick the size
+that fits the screen's scale, so none of them is a blurry enlargement. The
+sizes that are multiples of 16 repeat each pixel of the 16 px drawing; 24 px
+has a drawing of its own; the 256 px image is stored as PNG, as Windows
+expects.
 """
 
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -170,6 +176,38 @@ WINDOW_ICON = [  # two sheets of rows and the arrow between them
     "........00000000",
 ]
 
+# The window icon at 24 x 24, where the 16 px drawing does not scale by a
+# whole number: the same two sheets and arrow, drawn again.
+WINDOW_ICON_24 = [
+    "000000000000............",
+    "0ffffffffff0............",
+    "0ffffffffff0............",
+    "0ff888888ff0............",
+    "0ffffffffff0............",
+    "0ffffffffff0...9........",
+    "0ff888888ff0...99.......",
+    "0ffffffffff0999999......",
+    "0ffffffffff0999999......",
+    "0ff888888ff0...99.......",
+    "0ffffffffff0...9........",
+    "0ffffffffff0............",
+    "000000000000............",
+    "............000000000000",
+    "............0bbbbbbbbbb0",
+    "............0bbbbbbbbbb0",
+    "............0bb444444bb0",
+    "............0bbbbbbbbbb0",
+    "............0bbbbbbbbbb0",
+    "............0bb444444bb0",
+    "............0bbbbbbbbbb0",
+    "............0bbbbbbbbbb0",
+    "............0bbbbbbbbbb0",
+    "............000000000000",
+]
+
+# The sizes of window.ico, and the drawing each is made from.
+WINDOW_ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
 # The view buttons: 18 x 18, 24-bit colour. A blue square with clipped
 # corners and a white arrow; the corners show the button face (transparent).
 ARROW_COLOURS = {
@@ -222,30 +260,65 @@ def xpm(name, art, colours, size):
     return f"/* XPM */\nstatic const char* const {name}_xpm[] = {{\n{body}}};\n"
 
 
-def ico(art, colours, sizes):
-    """An .ico file of the picture at each size, each an integer multiple
-    of the art drawn with square pixels: 32-bit images with their mask."""
+def scaled(art, size):
+    """The rows of the drawing at `size` pixels, each of its pixels repeated."""
+    scale = size // len(art)
+    assert scale * len(art) == size, f"{size} is not a multiple of {len(art)}"
+    return [[c for c in row for _ in range(scale)] for row in art for _ in range(scale)]
+
+
+def png(rows, colours):
+    """The rows as a PNG file: 8-bit RGBA, the characters without a colour
+    transparent."""
+    raw = bytearray()
+    for row in rows:
+        raw.append(0)  # filter type None
+        for c in row:
+            if c in colours and c != ".":
+                raw += bytes(colours[c]) + b"\xff"
+            else:
+                raw += bytes(4)
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    size = len(rows)
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+            + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def bitmap(rows, colours):
+    """The rows as an icon image: a 32-bit bitmap and its mask, bottom-up."""
+    size = len(rows)
+    pixels = bytearray()
+    mask = bytearray()
+    mask_stride = (size + 31) // 32 * 4
+    for row in reversed(rows):  # a bitmap is stored bottom-up
+        bits = bytearray(mask_stride)
+        for x, c in enumerate(row):
+            if c in colours and c != ".":
+                r, g, b = colours[c]
+                pixels += bytes((b, g, r, 255))
+            else:
+                pixels += bytes(4)
+                bits[x // 8] |= 0x80 >> (x % 8)
+        mask += bits
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0,
+                         len(pixels) + len(mask), 0, 0, 0, 0)
+    return header + pixels + mask
+
+
+def ico(drawings, colours, sizes):
+    """An .ico file with an image at each size, from the drawing whose size
+    divides it; 256 px as PNG, the others as bitmaps."""
     entries = []
     for size in sizes:
-        scale = size // len(art)
-        assert scale * len(art) == size, f"{size} is not a multiple of {len(art)}"
-        rows = [[c for c in row for _ in range(scale)] for row in art for _ in range(scale)]
-        pixels = bytearray()
-        mask = bytearray()
-        mask_stride = (size + 31) // 32 * 4
-        for row in reversed(rows):  # a bitmap is stored bottom-up
-            bits = bytearray(mask_stride)
-            for x, c in enumerate(row):
-                if c in colours and c != ".":
-                    r, g, b = colours[c]
-                    pixels += bytes((b, g, r, 255))
-                else:
-                    pixels += bytes(4)
-                    bits[x // 8] |= 0x80 >> (x % 8)
-            mask += bits
-        header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0,
-                             len(pixels) + len(mask), 0, 0, 0, 0)
-        entries.append((size, header + pixels + mask))
+        art = next(a for a in drawings if size % len(a) == 0)
+        check_size(art, len(art))
+        rows = scaled(art, size)
+        entries.append((size, png(rows, colours) if size >= 256 else bitmap(rows, colours)))
     out = struct.pack("<HHH", 0, 1, len(entries))
     offset = len(out) + 16 * len(entries)
     for size, image in entries:
@@ -262,6 +335,7 @@ def main():
         "exit": (EXIT, ICON_COLOURS, 16),
         "edit": (EDIT, ICON_COLOURS, 16),
         "window": (WINDOW_ICON, WINDOW_COLOURS, 16),
+        "window24": (WINDOW_ICON_24, WINDOW_COLOURS, 24),
         "reduce": (REDUCE, ARROW_COLOURS, 18),
         "expand": (EXPAND, ARROW_COLOURS, 18),
     }
@@ -269,7 +343,7 @@ def main():
         with open(os.path.join(HERE, name + ".xpm"), "w", encoding="ascii", newline="\n") as out:
             out.write(xpm(name, art, colours, size))
     with open(os.path.join(HERE, "window.ico"), "wb") as out:
-        out.write(ico(WINDOW_ICON, WINDOW_COLOURS, (16, 32, 48)))
+        out.write(ico((WINDOW_ICON_24, WINDOW_ICON), WINDOW_COLOURS, WINDOW_ICON_SIZES))
 
 
 if __name__ == "__main__":
