@@ -26,6 +26,10 @@ MD2CONV_BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-confi
                         libgtest-dev libgmock-dev
                         libbenchmark-dev qt6-base-dev libgl-dev)
 
+# The window's accessibility test turns Qt's accessibility on without a
+# screen reader, through Qt's own private headers.
+MD2CONV_BUILD_PACKAGES+=(qt6-base-private-dev)
+
 # The window's tests check that the lists' font is monospaced; this font
 # family is there on every Debian desktop, but a bare build machine needs it.
 MD2CONV_BUILD_PACKAGES+=(fonts-dejavu-core)

@@ -52,6 +52,7 @@ enum class ControlKind {
   kFrame,
   kOptionButton,
   kLabel,
+  kStatusLabel,  // a label that tells what a command did; announced when it appears
   kListBox,
   kFileDialog,  // takes no area in the window
 };
@@ -76,48 +77,65 @@ struct ControlRow {
   unsigned state;
   int tab;                   // place in the keyboard order; -1 for none
   std::string_view picture;  // name of a picture button's picture
+  // What assistive technology calls the control, by its role; empty where
+  // its caption is its name (frames, options, labels).
+  std::string_view reader_name;
+  // The key that presses the button from anywhere in the window while the
+  // button is shown and enabled, as "Ctrl+O"; empty for none. The tooltip
+  // names it.
+  std::string_view shortcut;
+  // The box a caption stands beside and names: the caption is its label for
+  // assistive technology too. Nothing for the other controls; the caption of
+  // the edit row names the row, not the value box (a screen reader would
+  // speak the caption in place of the box's name).
+  std::optional<Control> labels;
 };
 
 inline constexpr std::string_view kNoText = "";
+// The `labels` of a control that is not a caption.
+inline constexpr std::optional<Control> kNone = std::nullopt;
 // The container of a control that the window holds itself.
 inline constexpr std::optional<Control> kWindow = std::nullopt;
 
 // Every control in the order in which the window holds them. Within one
-// container a control lies above every control listed after it.
+// container a control lies above every control listed after it. The keyboard
+// order (tab) goes as the window is drawn, top to bottom and left to right:
+// the row lists, the right-hand column from "Show " down to Exit, then the
+// edit row.
 inline constexpr ControlRow kControlTable[] = {
     // clang-format off
-    // control                       name        kind                          container                       left  top   width height text                                  state                 tab picture
-    {Control::kEditButton,         "Command5", ControlKind::kPictureButton, kWindow,                          7920, 8595,  375,  375, "Edit",                               kDisabled,             6, "edit"},
-    {Control::kDescriptionBox,     "Text4",    ControlKind::kLockedTextBox, kWindow,                          1080, 8640, 6735,  285, kNoText,                              0,                    22, kNoText},
-    {Control::kValueBox,           "Text3",    ControlKind::kTextBox,       kWindow,                           120, 8640,  855,  285, kNoText,                              kDisabled,             5, kNoText},
-    {Control::kShowFrame,          "Frame1",   ControlKind::kFrame,         kWindow,                          7920,  120, 1455, 1455, "Show ",                              0,                    15, kNoText},
-    {Control::kShowMdOption,       "Option1",  ControlKind::kOptionButton,  Control::kShowFrame,              120,  720, 1095,  255, "Gp3 1.13",                           0,                    18, kNoText},
-    {Control::kShowMd2Option,      "Option2",  ControlKind::kOptionButton,  Control::kShowFrame,              120,  360, 1095,  255, "Gp3 2000",                           kChosen,              17, kNoText},
-    {Control::kShowBothOption,     "Option3",  ControlKind::kOptionButton,  Control::kShowFrame,              120, 1080,  735,  255, "Both",                               0,                    16, kNoText},
-    {Control::kRowNumberFrame,     "Frame2",   ControlKind::kFrame,         kWindow,                          7920, 1680, 1455, 1335, "Desc nr. ",                          0,                    10, kNoText},
-    {Control::kMd2RowNumberBox,    "Text1",    ControlKind::kLockedTextBox, Control::kRowNumberFrame,         120,  360,  375,  285, kNoText,                              0,                    12, kNoText},
-    {Control::kMdRowNumberBox,     "Text2",    ControlKind::kLockedTextBox, Control::kRowNumberFrame,         120,  840,  375,  285, kNoText,                              0,                    11, kNoText},
-    {Control::kMd2RowNumberLabel,  "Label1",   ControlKind::kLabel,         Control::kRowNumberFrame,         600,  405,  855,  255, "Gp3 2k",                             kTransparent,         14, kNoText},
-    {Control::kMdRowNumberLabel,   "Label2",   ControlKind::kLabel,         Control::kRowNumberFrame,         600,  885,  855,  255, "Gp3 1.13",                           kTransparent,         13, kNoText},
-    {Control::kActionsFrame,       "Frame3",   ControlKind::kFrame,         kWindow,                           120,  120, 1455, 2775, "Actions ",                           0,                     8, kNoText},
-    {Control::kExitButton,         "Command4", ControlKind::kPictureButton, Control::kActionsFrame,           120, 2160,  375,  375, "Exit",                               0,                     4, "exit"},
-    {Control::kReduceButton,       "Command6", ControlKind::kPictureButton, Control::kActionsFrame,           120, 1800,  375,  375, kNoText,                              kHidden,              27, "reduce"},
-    {Control::kExpandButton,       "Command7", ControlKind::kPictureButton, Control::kActionsFrame,           120, 1800,  375,  375, kNoText,                              0,                    26, "expand"},
-    {Control::kSaveButton,         "Command3", ControlKind::kPictureButton, Control::kActionsFrame,           120, 1080,  375,  375, "Save MD file",                       kDisabled,             3, "save"},
-    {Control::kConvertButton,      "Command2", ControlKind::kPictureButton, Control::kActionsFrame,           120,  720,  375,  375, "Convert MD2 to MD",                  kDisabled,             2, "convert"},
-    {Control::kLoadButton,         "Command1", ControlKind::kPictureButton, Control::kActionsFrame,           120,  360,  375,  375, "Load MD2 file",                      0,                     1, "load"},
-    {Control::kViewLabel,          "Label8",   ControlKind::kLabel,         Control::kActionsFrame,           600, 1860,  615,  255, "Expand",                             0,                    25, kNoText},
-    {Control::kExitLabel,          "Label6",   ControlKind::kLabel,         Control::kActionsFrame,           600, 2235,  615,  255, "Exit",                               0,                    21, kNoText},
-    {Control::kSavedLabel,         "Label5",   ControlKind::kLabel,         Control::kActionsFrame,           600, 1155,  615,  255, "Saved!",                             kHidden,              20, kNoText},
-    {Control::kLoadedLabel,        "Label4",   ControlKind::kLabel,         Control::kActionsFrame,           600,  420,  615,  255, "Loaded!",                            kHidden,              19, kNoText},
-    {Control::kDoneLabel,          "Label3",   ControlKind::kLabel,         Control::kActionsFrame,           600,  790,  495,  255, "Done!",                              kHidden,               9, kNoText},
-    {Control::kLoadLabel,          "Label9",   ControlKind::kLabel,         Control::kActionsFrame,           600,  420,  615,  255, "Load",                               kTransparent,         28, kNoText},
-    {Control::kMd2List,            "List1",    ControlKind::kListBox,       kWindow,                           120,  120, 7695, 4020, kNoText,                              kHidden,               7, kNoText},
-    {Control::kMdList,             "List2",    ControlKind::kListBox,       kWindow,                           120, 4200, 7695, 4020, kNoText,                              0,                     0, kNoText},
-    {Control::kSaveDialog,         "CommonDialog2", ControlKind::kFileDialog, kWindow,                           0,    0,    0,    0, kNoText,                              0,                    -1, kNoText},
-    {Control::kPositionBox,        "Text5",    ControlKind::kTextBox,       kWindow,                          7320, 7800,  375,  285, kNoText,                              kHidden,              23, kNoText},
-    {Control::kOpenDialog,         "CommonDialog1", ControlKind::kFileDialog, kWindow,                           0,    0,    0,    0, kNoText,                              0,                    -1, kNoText},
-    {Control::kEditLabel,          "Label7",   ControlKind::kLabel,         kWindow,                           120, 8400, 2775,  495, "Edit values (Bump table excluded)",  kDisabled,            24, kNoText},
+    // control                      name             kind                         container                  left   top width height text                                 state         tab picture    reader_name                  shortcut  labels
+    {Control::kEditButton,        "Command5",      ControlKind::kPictureButton, kWindow,                  7920, 8595,  375,  375, "Edit",                              kDisabled,    27, "edit",    "Edit",                      kNoText,  kNone},
+    {Control::kDescriptionBox,    "Text4",         ControlKind::kLockedTextBox, kWindow,                  1080, 8640, 6735,  285, kNoText,                             0,            26, kNoText,   "Description",               kNoText,  kNone},
+    {Control::kValueBox,          "Text3",         ControlKind::kTextBox,       kWindow,                   120, 8640,  855,  285, kNoText,                             kDisabled,    25, kNoText,   "Value",                     kNoText,  kNone},
+    {Control::kShowFrame,         "Frame1",        ControlKind::kFrame,         kWindow,                  7920,  120, 1455, 1455, "Show ",                             0,             2, kNoText,   kNoText,                     kNoText,  kNone},
+    {Control::kShowMdOption,      "Option1",       ControlKind::kOptionButton,  Control::kShowFrame,       120,  720, 1095,  255, "Gp3 1.13",                          0,             4, kNoText,   kNoText,                     kNoText,  kNone},
+    {Control::kShowMd2Option,     "Option2",       ControlKind::kOptionButton,  Control::kShowFrame,       120,  360, 1095,  255, "Gp3 2000",                          kChosen,       3, kNoText,   kNoText,                     kNoText,  kNone},
+    {Control::kShowBothOption,    "Option3",       ControlKind::kOptionButton,  Control::kShowFrame,       120, 1080,  735,  255, "Both",                              0,             5, kNoText,   kNoText,                     kNoText,  kNone},
+    {Control::kRowNumberFrame,    "Frame2",        ControlKind::kFrame,         kWindow,                  7920, 1680, 1455, 1335, "Desc nr. ",                         0,             6, kNoText,   kNoText,                     kNoText,  kNone},
+    {Control::kMd2RowNumberBox,   "Text1",         ControlKind::kLockedTextBox, Control::kRowNumberFrame,  120,  360,  375,  285, kNoText,                             0,             7, kNoText,   "Gp3 2000 row number",       kNoText,  kNone},
+    {Control::kMdRowNumberBox,    "Text2",         ControlKind::kLockedTextBox, Control::kRowNumberFrame,  120,  840,  375,  285, kNoText,                             0,             9, kNoText,   "Gp3 1.13 row number",       kNoText,  kNone},
+    {Control::kMd2RowNumberLabel, "Label1",        ControlKind::kLabel,         Control::kRowNumberFrame,  600,  405,  855,  255, "Gp3 2k",                            kTransparent,  8, kNoText,   kNoText,                     kNoText,  Control::kMd2RowNumberBox},
+    {Control::kMdRowNumberLabel,  "Label2",        ControlKind::kLabel,         Control::kRowNumberFrame,  600,  885,  855,  255, "Gp3 1.13",                          kTransparent, 10, kNoText,   kNoText,                     kNoText,  Control::kMdRowNumberBox},
+    {Control::kActionsFrame,      "Frame3",        ControlKind::kFrame,         kWindow,                   120,  120, 1455, 2775, "Actions ",                          0,            11, kNoText,   kNoText,                     kNoText,  kNone},
+    {Control::kExitButton,        "Command4",      ControlKind::kPictureButton, Control::kActionsFrame,    120, 2160,  375,  375, "Exit",                              0,            22, "exit",    "Exit",                      "Ctrl+Q", kNone},
+    {Control::kReduceButton,      "Command6",      ControlKind::kPictureButton, Control::kActionsFrame,    120, 1800,  375,  375, "Reduce",                            kHidden,      20, "reduce",  "Reduce",                    kNoText,  kNone},
+    {Control::kExpandButton,      "Command7",      ControlKind::kPictureButton, Control::kActionsFrame,    120, 1800,  375,  375, "Expand",                            0,            19, "expand",  "Expand",                    kNoText,  kNone},
+    {Control::kSaveButton,        "Command3",      ControlKind::kPictureButton, Control::kActionsFrame,    120, 1080,  375,  375, "Save MD file",                      kDisabled,    17, "save",    "Save",                      "Ctrl+S", kNone},
+    {Control::kConvertButton,     "Command2",      ControlKind::kPictureButton, Control::kActionsFrame,    120,  720,  375,  375, "Convert MD2 to MD",                 kDisabled,    15, "convert", "Convert",                   kNoText,  kNone},
+    {Control::kLoadButton,        "Command1",      ControlKind::kPictureButton, Control::kActionsFrame,    120,  360,  375,  375, "Load MD2 file",                     0,            12, "load",    "Load",                      "Ctrl+O", kNone},
+    {Control::kViewLabel,         "Label8",        ControlKind::kLabel,         Control::kActionsFrame,    600, 1860,  615,  255, "Expand",                            0,            21, kNoText,   kNoText,                     kNoText,  kNone},
+    {Control::kExitLabel,         "Label6",        ControlKind::kLabel,         Control::kActionsFrame,    600, 2235,  615,  255, "Exit",                              0,            23, kNoText,   kNoText,                     kNoText,  kNone},
+    {Control::kSavedLabel,        "Label5",        ControlKind::kStatusLabel,   Control::kActionsFrame,    600, 1155,  615,  255, "Saved!",                            kHidden,      18, kNoText,   kNoText,                     kNoText,  kNone},
+    {Control::kLoadedLabel,       "Label4",        ControlKind::kStatusLabel,   Control::kActionsFrame,    600,  420,  615,  255, "Loaded!",                           kHidden,      14, kNoText,   kNoText,                     kNoText,  kNone},
+    {Control::kDoneLabel,         "Label3",        ControlKind::kStatusLabel,   Control::kActionsFrame,    600,  790,  495,  255, "Done!",                             kHidden,      16, kNoText,   kNoText,                     kNoText,  kNone},
+    {Control::kLoadLabel,         "Label9",        ControlKind::kLabel,         Control::kActionsFrame,    600,  420,  615,  255, "Load",                              kTransparent, 13, kNoText,   kNoText,                     kNoText,  kNone},
+    {Control::kMd2List,           "List1",         ControlKind::kListBox,       kWindow,                   120,  120, 7695, 4020, kNoText,                             kHidden,       0, kNoText,   "Gp3 2000 rows",             kNoText,  kNone},
+    {Control::kMdList,            "List2",         ControlKind::kListBox,       kWindow,                   120, 4200, 7695, 4020, kNoText,                             0,             1, kNoText,   "Gp3 1.13 rows",             kNoText,  kNone},
+    {Control::kSaveDialog,        "CommonDialog2", ControlKind::kFileDialog,    kWindow,                     0,    0,    0,    0, kNoText,                             0,            -1, kNoText,   kNoText,                     kNoText,  kNone},
+    {Control::kPositionBox,       "Text5",         ControlKind::kTextBox,       kWindow,                  7320, 7800,  375,  285, kNoText,                             kHidden,      28, kNoText,   "Position of the last edit", kNoText,  kNone},
+    {Control::kOpenDialog,        "CommonDialog1", ControlKind::kFileDialog,    kWindow,                     0,    0,    0,    0, kNoText,                             0,            -1, kNoText,   kNoText,                     kNoText,  kNone},
+    {Control::kEditLabel,         "Label7",        ControlKind::kLabel,         kWindow,                   120, 8400, 2775,  495, "Edit values (Bump table excluded)", kDisabled,    24, kNoText,   kNoText,                     kNoText,  kNone},
     // clang-format on
 };
 static_assert(std::size(kControlTable) == kControlCount);

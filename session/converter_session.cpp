@@ -101,6 +101,7 @@ void ConverterSession::StartUp() {
 
 void ConverterSession::Begin() {
   focus_.reset();
+  announced_.reset();
   failure_.clear();
   message_.clear();
 }
@@ -156,6 +157,7 @@ SessionView ConverterSession::View() const {
     control.checked = row.state & kChosen;
     if (row.kind == ControlKind::kPictureButton) {
       control.tooltip = Widened(row.text);
+      if (!row.shortcut.empty()) control.tooltip += u" (" + Widened(row.shortcut) + u")";
     } else {
       control.text = Widened(row.text);
     }
@@ -233,6 +235,7 @@ SessionView ConverterSession::View() const {
   view.title = kTitle;
   view.file_request = file_request_;
   view.focus = focus_;
+  view.announced = announced_;
   view.failure = failure_;
   view.message = message_;
   view.question = question_;
@@ -338,6 +341,7 @@ void ConverterSession::TakeLoadedRows(std::filesystem::path name) {
     md_list_.visible = false;
     ApplyShow(ShowChoice::kMd2Rows);
     loaded_shown_ = true;
+    announced_ = Control::kLoadedLabel;
     done_shown_ = false;
     saved_shown_ = false;
     md2_row_number_.clear();
@@ -390,6 +394,7 @@ bool ConverterSession::RunConvert() {
     ApplyShow(ShowChoice::kMdRows);
     convert_enabled_ = false;
     done_shown_ = true;
+    announced_ = Control::kDoneLabel;
     value_box_enabled_ = true;
     description_box_enabled_ = true;
   }
@@ -462,6 +467,7 @@ void ConverterSession::MarkSaved(std::filesystem::path path) {
   md_file_ = std::move(path);
   unsaved_ = false;
   saved_shown_ = true;
+  announced_ = Control::kSavedLabel;
   done_shown_ = false;
   loaded_shown_ = false;
   edit_enabled_ = false;
@@ -620,8 +626,9 @@ void ConverterSession::SelectMdRow(int position) {
   description_ = *description;
 }
 
-void ConverterSession::MdListKeyUp() {
+void ConverterSession::MdListKeyUp(bool pressed_in_list) {
   Begin();
+  if (!pressed_in_list) return;
   ShowMdRowNumber(md_list_.selected);
 }
 

@@ -168,10 +168,12 @@ class ConverterSession {
   // selection.
   void SelectMdRow(int position);
 
-  // A key was released in the MD list: the row number of the selected row
-  // shows again (-2 with none selected), and an excluded row empties the
-  // boxes; nothing else.
-  void MdListKeyUp();
+  // A key was released in the MD list. When it was pressed there too, the
+  // row number of the selected row shows again (-2 with none selected), and
+  // an excluded row empties the boxes; nothing else. The release of a key
+  // pressed in another control (the Tab that brought the focus to the list)
+  // changes nothing.
+  void MdListKeyUp(bool pressed_in_list);
 
   // The user changed the text of the value box to `value`.
   void TypeValue(std::u16string_view value);
@@ -282,6 +284,7 @@ class ConverterSession {
 
   std::optional<FileRequest> file_request_;
   std::optional<Control> focus_;
+  std::optional<Control> announced_;
   std::string failure_;
   std::string message_;
   bool exit_ = false;

@@ -108,7 +108,10 @@ class Files {
 //   load                  the Load button
 //   open NAME             the open request answered with the file NAME
 //   open-bytes NAME       the same bytes handed over as bytes with a name
-//   convert, save, exit, expand, reduce, keyup, edit, cancel
+//   convert, save, exit, expand, reduce, edit, cancel
+//   keyup                 a key pressed and released in the MD list
+//   keyup-from-elsewhere  the release in the MD list of a key pressed in
+//                         another control
 //   save-as NAME          the save request answered with the file NAME
 //   save-bytes            the save request answered by taking the bytes
 //   show md|md2|both      a choice of the "Show" frame
@@ -119,8 +122,9 @@ class Files {
 // After it, the fields that must hold, "field=value". Fields:
 //   CONTROL.visible|enabled|text|tooltip|checked|geometry
 //   md2_list.selected, md_list.selected, window, request, request.name,
-//   request.folder, request.confirm, focus, failed (yes/no), failure,
-//   message, question, unsaved, exit, md_rows, md2_rows,
+//   request.folder, request.confirm, focus, announced (a control or none),
+//   failed (yes/no), failure, message, question, unsaved, exit, md_rows,
+//   md2_rows,
 //   md_row.P, saved.NAME (the file's bytes are the MD rows'), file.NAME
 //   (exists or missing)
 struct Step {
@@ -175,7 +179,9 @@ class Runner {
     } else if (verb == "md") {
       session_.SelectMdRow(std::stoi(arg));
     } else if (verb == "keyup") {
-      session_.MdListKeyUp();
+      session_.MdListKeyUp(true);
+    } else if (verb == "keyup-from-elsewhere") {
+      session_.MdListKeyUp(false);
     } else if (verb == "type") {
       session_.TypeValue(std::u16string(arg.begin(), arg.end()));
     } else if (verb == "edit") {
@@ -218,6 +224,7 @@ class Runner {
       if (tail == "title") return ToUtf8(r.title);
     }
     if (field == "focus") return view.focus ? ControlName(*view.focus) : "none";
+    if (field == "announced") return view.announced ? ControlName(*view.announced) : "none";
     if (field == "failed") return view.failure.empty() ? "no" : "yes";
     if (field == "failure") return view.failure;
     // The case's folder shows as DIR.
@@ -396,6 +403,12 @@ const Case kViewCases[] = {
       {"exit", {}},
       {"answer save", {}},
       {"save-as good.md", {"saved.good.md=md_rows", "exit=yes", "unsaved=no"}}}},
+    {"ButtonTooltipsNameTheirShortcuts",
+     {{"expand",
+       {"load_button.tooltip=Load MD2 file (Ctrl+O)", "save_button.tooltip=Save MD file (Ctrl+S)",
+        "exit_button.tooltip=Exit (Ctrl+Q)", "convert_button.tooltip=Convert MD2 to MD",
+        "edit_button.tooltip=Edit", "reduce_button.tooltip=Reduce",
+        "expand_button.tooltip=Expand"}}}},
     {"ExitDiscardsWhenTold",
      {{"expand", {}},
       {"open good.md2", {}},
@@ -582,6 +595,26 @@ const Case kOneClickCases[] = {
       {"save-as good.md", {"saved_label.visible=yes"}},
       {"open stops.md2", {"saved_label.visible=no", "done_label.visible=no", "request=none"}}}},
 };
+// The status each operation puts up, for assistive technology to speak:
+// also a status that was shown already, and none for a failure.
+const Case kAnnouncedCases[] = {
+    {"ExpandedView",
+     {{"expand", {"announced=none"}},
+      {"open good.md2", {"announced=loaded_label"}},
+      {"md2 3", {"announced=none"}},
+      {"open good.md2", {"loaded_label.visible=yes", "announced=loaded_label"}},
+      {"open missing.md2", {"announced=none"}},
+      {"convert", {"announced=done_label"}},
+      {"save", {"announced=none"}},
+      {"save-as good.md", {"announced=saved_label"}}}},
+    {"OneClick",
+     {{"load", {"announced=none"}},
+      {"open good.md2", {"announced=none", "request=save"}},
+      {"save-as good.md", {"announced=saved_label"}},
+      {"open stops.md2", {"announced=none"}}}},
+};
+INSTANTIATE_TEST_SUITE_P(Announced, SessionRules, ::testing::ValuesIn(kAnnouncedCases), CaseName);
+
 INSTANTIATE_TEST_SUITE_P(OneClick, SessionRules, ::testing::ValuesIn(kOneClickCases), CaseName);
 
 // Selecting rows and Edit, with the quirks of the row numbers and the boxes.
@@ -611,6 +644,8 @@ const Case kEditingCases[] = {
      {{"expand", {}},
       {"open good.md2", {}},
       {"convert", {}},
+      // The Tab that brought the focus was pressed in another control.
+      {"keyup-from-elsewhere", {"md_number.text="}},
       {"keyup", {"md_number.text=-2"}},
       {"md 3", {"value_box.text=154"}},
       {"keyup", {"md_number.text=2", "value_box.text=154", "description_box.text=rw"}},

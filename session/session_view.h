@@ -27,7 +27,8 @@ struct ControlView {
   // The caption of a label, frame or option button, or the text of a text
   // box; empty for picture buttons and lists.
   std::u16string text;
-  // The tooltip of a picture button or a list; empty for the rest.
+  // The tooltip of a picture button or a list; empty for the rest. A
+  // button's names its shortcut: "Load MD2 file (Ctrl+O)".
   std::u16string tooltip;
   TwipsRect geometry;
   bool checked = false;  // the chosen option of the "Show" frame
@@ -110,6 +111,11 @@ struct SessionView {
   // The control that takes the keyboard focus after this operation, when the
   // operation moved it; nothing leaves the focus where it is.
   std::optional<Control> focus;
+
+  // The status label the last operation put up, if it put one up. A front
+  // end tells assistive technology of it, also when the label was shown
+  // already (a second Load), so that a user who cannot see it hears it.
+  std::optional<Control> announced;
 
   // The reason the last operation failed, for a person to read; empty when it
   // did not fail.

@@ -545,7 +545,15 @@
         if (target !== list.selected) Do(() => Select(list, target));
       });
     }
-    lists.md.element.addEventListener('keyup', () => Do(() => session.MdListKeyUp()));
+    // The key-up rule holds for keys pressed in the list: not for the release
+    // of the Tab that brought the focus there.
+    const keysDownInMdList = new Set();
+    lists.md.element.addEventListener('focus', () => keysDownInMdList.clear());
+    lists.md.element.addEventListener('keydown', (event) => keysDownInMdList.add(event.code));
+    lists.md.element.addEventListener('keyup', (event) => {
+      const pressedHere = keysDownInMdList.delete(event.code);
+      Do(() => session.MdListKeyUp(pressedHere));
+    });
 
     // A file dropped anywhere on the page loads, as if chosen after Load.
     document.addEventListener('dragover', (event) => {

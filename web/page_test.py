@@ -377,7 +377,8 @@ class KeyboardOnly(PageTest):
         self.Keys(Keys.SPACE)
         self.assertEqual(b.Statuses(), ["status-done"])
 
-        # The buttons and the value box come in the window's order.
+        # The buttons and the value box come in the window's order: as drawn,
+        # the Actions column from top to bottom, then the edit row.
         self.TabTo("load")
         cycle = []
         for _ in range(40):
@@ -388,7 +389,7 @@ class KeyboardOnly(PageTest):
             cycle.append(focus)
         self.assertEqual([id for id in cycle if id in ("convert", "save", "value", "edit",
                                                         "expand", "reduce")],
-                         ["save", "value", "edit", "reduce"])
+                         ["save", "reduce", "value", "edit"])
 
         self.TabTo("list-md")
         self.Keys(Keys.HOME)

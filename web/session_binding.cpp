@@ -37,6 +37,7 @@ const char* KindName(ControlKind kind) {
     case ControlKind::kOptionButton:
       return "option-button";
     case ControlKind::kLabel:
+    case ControlKind::kStatusLabel:
       return "label";
     case ControlKind::kListBox:
       return "list-box";
@@ -212,7 +213,7 @@ class WebSession {
 
   void SelectMd2Row(int position) { session_.SelectMd2Row(position); }
   void SelectMdRow(int position) { session_.SelectMdRow(position); }
-  void MdListKeyUp() { session_.MdListKeyUp(); }
+  void MdListKeyUp(bool pressed_in_list) { session_.MdListKeyUp(pressed_in_list); }
   void TypeValue(const std::u16string& value) { session_.TypeValue(value); }
   void Edit() { session_.Edit(); }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <qdrawutil.h>
+#include <QApplication>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -33,6 +35,7 @@
 
 #include "documents/number_text.h"
 #include "session/control_table.h"
+#include "window/captions.h"
 #include "window/list_box.h"
 #include "window/pictures.h"
 #include "window/row_list_model.h"
@@ -100,18 +103,6 @@ class Frame : public QGroupBox {
   static constexpr int kCaptionGap = 3;  // pixels between the caption and the border
 };
 
-void MakeLabel(QLabel* label, bool transparent) {
-  QPalette palette = label->palette();
-  // The disabled look stays the platform's grey.
-  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-    palette.setColor(group, QPalette::WindowText, QColor(255, 0, 0));
-  }
-  label->setPalette(palette);
-  label->setAutoFillBackground(!transparent);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->setWordWrap(true);
-}
-
 QWidget* NewControl(const ControlRow& row, QWidget* container) {
   const QString text = QString::fromUtf8(row.text.data(), static_cast<qsizetype>(row.text.size()));
   switch (row.kind) {
@@ -121,6 +112,11 @@ QWidget* NewControl(const ControlRow& row, QWidget* container) {
       button->setIcon(QIcon(picture));
       button->setIconSize(picture.size());
       button->setToolTip(text);
+      if (!row.shortcut.empty()) {
+        button->setShortcut(QKeySequence(
+            QString::fromUtf8(row.shortcut.data(), static_cast<qsizetype>(row.shortcut.size())),
+            QKeySequence::PortableText));
+      }
       return button;
     }
     case ControlKind::kTextBox:
@@ -137,11 +133,10 @@ QWidget* NewControl(const ControlRow& row, QWidget* container) {
       option->setChecked(row.state & kChosen);
       return option;
     }
-    case ControlKind::kLabel: {
-      auto* label = new QLabel(text, container);
-      MakeLabel(label, row.state & kTransparent);
-      return label;
-    }
+    case ControlKind::kLabel:
+      return new Caption(text, row.state & kTransparent, container);
+    case ControlKind::kStatusLabel:
+      return new StatusCaption(text, row.state & kTransparent, container);
     case ControlKind::kListBox:
       return new ListBox(container);
     case ControlKind::kFileDialog:
@@ -197,7 +192,11 @@ ConverterWindow::ConverterWindow(QWidget* parent)
   Render(session_.View());
 }
 
-ConverterWindow::~ConverterWindow() = default;
+ConverterWindow::~ConverterWindow() {
+  // The controls go before the window does, and the focus moves off them as
+  // they go: nothing may be restacked by then.
+  disconnect(qApp, &QApplication::focusChanged, this, &ConverterWindow::KeepFocusMarkInSight);
+}
 
 void ConverterWindow::SetDialogBackend(DialogBackend* backend) {
   dialogs_ = backend;
@@ -233,7 +232,17 @@ void ConverterWindow::CreateControls() {
     control->setGeometry(RectOfTwips(row.left, row.top, row.width, row.height));
     control->setHidden(row.state & kHidden);
     control->setEnabled(!(row.state & kDisabled));
+    if (!row.reader_name.empty()) {
+      control->setAccessibleName(QString::fromUtf8(row.reader_name.data(),
+                                                   static_cast<qsizetype>(row.reader_name.size())));
+    }
     controls_[static_cast<std::size_t>(row.control)] = control;
+  }
+  // A caption beside a box is the box's label for assistive technology too.
+  for (const ControlRow& row : kControlTable) {
+    if (!row.labels) continue;
+    static_cast<QLabel*>(controls_[static_cast<std::size_t>(row.control)])
+        ->setBuddy(controls_[static_cast<std::size_t>(*row.labels)]);
   }
 
   const auto take = [this]<typename T>(Control role, T*& member) {
@@ -286,11 +295,15 @@ void ConverterWindow::CreateControls() {
   }
 }
 
-void ConverterWindow::SetStackingAndTabOrder() {
+void ConverterWindow::SetStacking() {
   // Raising from the last row to the first leaves the first on top.
   for (auto row = std::rbegin(kControlTable); row != std::rend(kControlTable); ++row) {
     if (QWidget* control = controls_[static_cast<std::size_t>(row->control)]) control->raise();
   }
+}
+
+void ConverterWindow::SetStackingAndTabOrder() {
+  SetStacking();
 
   std::vector<std::pair<int, QWidget*>> stops;
   for (const ControlRow& row : kControlTable) {
@@ -339,6 +352,17 @@ void ConverterWindow::WireEvents() {
   connect(value_box, &QLineEdit::returnPressed, edit_button, &QPushButton::click);
   // Enter on a button clicks it, as Space does.
   for (QPushButton* button : findChildren<QPushButton*>()) button->installEventFilter(this);
+  connect(qApp, &QApplication::focusChanged, this, &ConverterWindow::KeepFocusMarkInSight);
+}
+
+void ConverterWindow::KeepFocusMarkInSight(QWidget* old, QWidget* now) {
+  // The buttons of the Actions frame overlap their neighbours by a pixel, and
+  // the value box lies over the caption above it: the control that has the
+  // focus is drawn above them while it has it, so that its focus mark shows
+  // whole. A list is left where it lies: the MD2 list covers the MD list on
+  // purpose.
+  if (old && isAncestorOf(old)) SetStacking();
+  if (now && isAncestorOf(now) && !qobject_cast<ListBox*>(now)) now->raise();
 }
 
 bool ConverterWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -351,8 +375,21 @@ bool ConverterWindow::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  if (watched == md_list && event->type() == QEvent::KeyRelease) {
-    if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) OnMdListKeyUp();
+  if (watched == md_list) {
+    // The session is told of each key released in the list, and whether it
+    // was pressed there: the Tab that brought the focus was pressed in the
+    // control before.
+    if (event->type() == QEvent::FocusIn) keys_pressed_in_md_list_.clear();
+    const bool press = event->type() == QEvent::KeyPress;
+    if ((press || event->type() == QEvent::KeyRelease) &&
+        !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (press) {
+        keys_pressed_in_md_list_.insert(key);
+      } else {
+        OnMdListKeyUp(keys_pressed_in_md_list_.remove(key));
+      }
+    }
   }
   if (watched == value_box && TakeDrop(event)) return true;
   return QWidget::eventFilter(watched, event);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <QMargins>
+#include <QSet>
 #include <QWidget>
 
 #include "documents/row_list.h"
@@ -76,7 +77,9 @@ class ConverterWindow : public QWidget {
   // Selecting rows and editing an MD row (converter_window_editing.cpp).
   void OnMd2RowSelected();
   void OnMdRowSelected();
-  void OnMdListKeyUp();
+  // A key was released in the MD list; `pressed_in_list` when it was also
+  // pressed there.
+  void OnMdListKeyUp(bool pressed_in_list);
   void OnValueTyped();
   void OnEdit();
 
@@ -128,7 +131,11 @@ class ConverterWindow : public QWidget {
   friend struct testing::ConverterWindowTestAccess;
 
   void CreateControls();
+  // Stacks the controls as the table has them.
+  void SetStacking();
   void SetStackingAndTabOrder();
+  // Draws the control that took the focus above its neighbours.
+  void KeepFocusMarkInSight(QWidget* old, QWidget* now);
   void WireEvents();
 
   // Shows the session's view and the message it has for the user; then, as
@@ -189,6 +196,8 @@ class ConverterWindow : public QWidget {
   bool closing_ = false;  // inside closeEvent, which closes the window itself
   DialogBackend* dialogs_ = nullptr;
   bool rendering_ = false;  // the widgets are being changed by Render, not by the user
+  // The keys pressed in the MD list since it took the focus, not released yet.
+  QSet<int> keys_pressed_in_md_list_;
 };
 
 // The selected position of `list`, or -1 when no row is selected.

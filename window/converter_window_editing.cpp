@@ -19,8 +19,8 @@ void ConverterWindow::OnMdRowSelected() {
   Update();
 }
 
-void ConverterWindow::OnMdListKeyUp() {
-  session_.MdListKeyUp();
+void ConverterWindow::OnMdListKeyUp(bool pressed_in_list) {
+  session_.MdListKeyUp(pressed_in_list);
   Update();
 }
 

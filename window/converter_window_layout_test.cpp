@@ -113,12 +113,12 @@ void ConverterWindowLayoutTest::ControlsAtCreation_data() {
       {"Label1", "Frame2", 600, 405, 855, 255, "Gp3 2k", true},
       {"Label2", "Frame2", 600, 885, 855, 255, "Gp3 1.13", true},
       {"Frame3", "", 120, 120, 1455, 2775, "Actions ", true},
-      {"Command4", "Frame3", 120, 2160, 375, 375, "Exit", true},
-      {"Command6", "Frame3", 120, 1800, 375, 375, "", true},
-      {"Command7", "Frame3", 120, 1800, 375, 375, "", true},
-      {"Command3", "Frame3", 120, 1080, 375, 375, "Save MD file", false},
+      {"Command4", "Frame3", 120, 2160, 375, 375, "Exit (Ctrl+Q)", true},
+      {"Command6", "Frame3", 120, 1800, 375, 375, "Reduce", true},
+      {"Command7", "Frame3", 120, 1800, 375, 375, "Expand", true},
+      {"Command3", "Frame3", 120, 1080, 375, 375, "Save MD file (Ctrl+S)", false},
       {"Command2", "Frame3", 120, 720, 375, 375, "Convert MD2 to MD", false},
-      {"Command1", "Frame3", 120, 360, 375, 375, "Load MD2 file", true},
+      {"Command1", "Frame3", 120, 360, 375, 375, "Load MD2 file (Ctrl+O)", true},
       {"Label8", "Frame3", 600, 1860, 615, 255, "Expand", true},
       {"Label6", "Frame3", 600, 2235, 615, 255, "Exit", true},
       {"Label5", "Frame3", 600, 1155, 615, 255, "Saved!", true},
@@ -436,16 +436,23 @@ void ConverterWindowLayoutTest::StackingOfOverlappingControls() {
 
 void ConverterWindowLayoutTest::TabOrder() {
   ConverterWindow form;
-  // The buttons and the value box, in the order the Tab key visits them.
-  const QList<QWidget*> order = {form.load_button,   form.convert_button, form.save_button,
-                                 form.exit_button,   form.value_box,      form.edit_button,
-                                 form.expand_button, form.reduce_button};
+  // Every control that takes the focus, in the order the Tab key visits
+  // them: as drawn, the lists, then the right-hand column from top to
+  // bottom, then the edit row from left to right. Tab skips what is hidden
+  // or disabled.
+  const QList<QWidget*> order = {
+      form.md2_list,          form.md_list,          form.show_md2_option,
+      form.show_md_option,    form.show_both_option, form.md2_row_number_box,
+      form.md_row_number_box, form.load_button,      form.convert_button,
+      form.save_button,       form.expand_button,    form.reduce_button,
+      form.exit_button,       form.value_box,        form.description_box,
+      form.edit_button,       form.position_box};  // never shown, so never visited
   QList<QWidget*> visited;
-  QWidget* widget = form.load_button;
+  QWidget* widget = form.md2_list;
   do {
-    if (order.contains(widget)) visited << widget;
+    if (widget->focusPolicy() != Qt::NoFocus) visited << widget;
     widget = widget->nextInFocusChain();
-  } while (widget != form.load_button);
+  } while (widget != form.md2_list);
   QCOMPARE(visited, order);
   // Labels and frames never take the focus.
   for (QWidget* control : form.findChildren<QWidget*>()) {
@@ -465,8 +472,9 @@ void ConverterWindowLayoutTest::TabKeyInTheReducedView() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     visited << QApplication::focusWidget();
   }
-  // Convert is hidden and Save disabled; Tab wraps round to Load.
-  QCOMPARE(visited, (QList<QWidget*>{form.exit_button, form.expand_button, form.load_button}));
+  // Convert is hidden and Save disabled; Expand is above Exit; Tab wraps
+  // round to Load.
+  QCOMPARE(visited, (QList<QWidget*>{form.expand_button, form.exit_button, form.load_button}));
 }
 
 void ConverterWindowLayoutTest::LooksOfTheControls() {
@@ -484,7 +492,10 @@ void ConverterWindowLayoutTest::LooksOfTheControls() {
   QCOMPARE(large.pixelColor(128, 128), small.pixelColor(8, 8));
 
   for (QLabel* label : form.findChildren<QLabel*>()) {
-    QCOMPARE(label->palette().color(QPalette::Active, QPalette::WindowText), QColor(255, 0, 0));
+    // A red: readable on its background, which the accessibility test checks.
+    const QColor text = label->palette().color(QPalette::Active, QPalette::WindowText);
+    QVERIFY2(text.red() > 2 * text.green() && text.green() == text.blue(),
+             qPrintable(label->objectName() + " " + text.name()));
     const bool transparent = label == form.md2_row_number_label ||
                              label == form.md_row_number_label || label == form.load_label;
     QCOMPARE(label->autoFillBackground(), !transparent);

@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 
 #include "session/control_table.h"
+#include "window/captions.h"
 #include "window/converter_window.h"
 #include "window/list_box.h"
 #include "window/row_list_model.h"
@@ -49,6 +50,12 @@ void ConverterWindow::OnShow(ShowChoice choice) {
 
 void ConverterWindow::Render(const SessionView& view) {
   rendering_ = true;
+  // A status put up again while shown appears to no one.
+  auto* announced =
+      view.announced
+          ? qobject_cast<StatusCaption*>(controls_[static_cast<std::size_t>(*view.announced)])
+          : nullptr;
+  const bool announced_was_shown = announced && announced->isVisible();
   if (view.window_width != width_shown_ || view.window_height != height_shown_) {
     width_shown_ = view.window_width;
     height_shown_ = view.window_height;
@@ -87,9 +94,16 @@ void ConverterWindow::Render(const SessionView& view) {
       if (box->text() != text) box->setText(text);
     } else if (auto* option = qobject_cast<QRadioButton*>(control)) {
       if (shown.checked && !option->isChecked()) option->setChecked(true);
+      // Tab enters the "Show" group at its chosen option; the arrow keys go
+      // on to the others.
+      const Qt::FocusPolicy policy = shown.checked ? Qt::StrongFocus : Qt::ClickFocus;
+      if (option->focusPolicy() != policy) option->setFocusPolicy(policy);
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-      if (button->toolTip() != ToQString(shown.tooltip))
-        button->setToolTip(ToQString(shown.tooltip));
+      // The tooltip names the button's shortcut, and so does what assistive
+      // technology reads of the button.
+      const QString tooltip = ToQString(shown.tooltip);
+      if (button->toolTip() != tooltip) button->setToolTip(tooltip);
+      if (button->accessibleDescription() != tooltip) button->setAccessibleDescription(tooltip);
     } else if (auto* list = qobject_cast<ListBox*>(control)) {
       const QString tooltip = ShownRowText(shown.tooltip);
       if (list->toolTip() != tooltip) SetListToolTip(list, tooltip);
@@ -99,6 +113,7 @@ void ConverterWindow::Render(const SessionView& view) {
   RenderRows(md_list, view.md_list, md_revision_shown_);
 
   if (view.focus) controls_[static_cast<std::size_t>(*view.focus)]->setFocus();
+  if (announced) Announce(announced, announced_was_shown);
   rendering_ = false;
 }
 

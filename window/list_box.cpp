@@ -1,5 +1,6 @@
 #include "window/list_box.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <utility>
 
+#include "window/list_box_accessible.h"
 #include "window/row_list_model.h"
 
 namespace md2conv {
@@ -24,6 +26,7 @@ int FloorDivide(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 }  // namespace
 
 ListBox::ListBox(QWidget* parent) : QAbstractItemView(parent) {
+  ListBoxAccessible::Install();
   setSelectionMode(SingleSelection);
   setSelectionBehavior(SelectRows);
   setEditTriggers(NoEditTriggers);
@@ -246,6 +249,30 @@ void ListBox::paintEvent(QPaintEvent* event) {
       style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
     }
   }
+}
+
+void ListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QAbstractItemView::currentChanged(current, previous);
+  if (!QAccessible::isActive() || !current.isValid() || !hasFocus()) return;
+  QAccessibleEvent focus(this, QAccessible::Focus);
+  focus.setChild(current.row());
+  QAccessible::updateAccessibility(&focus);
+}
+
+void ListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  if (QAccessible::isActive()) {
+    // One row is selected at most.
+    const auto tell = [this](const QItemSelection& rows, QAccessible::Event type) {
+      const QModelIndex row = rows.indexes().value(0);
+      if (!row.isValid()) return;
+      QAccessibleEvent event(this, type);
+      event.setChild(row.row());
+      QAccessible::updateAccessibility(&event);
+    };
+    tell(selected, QAccessible::SelectionAdd);
+    tell(deselected, QAccessible::SelectionRemove);
+  }
+  QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 }  // namespace md2conv

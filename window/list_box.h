@@ -10,7 +10,8 @@ namespace md2conv {
 
 // A list box: one column of rows, all of the same height, one row selected
 // at most. The vertical scroll bar counts whole rows, so the top row is
-// always shown whole, and the horizontal one pixels.
+// always shown whole, and the horizontal one pixels. Assistive technology
+// sees it as a list of rows (list_box_accessible.h).
 //
 // Every row has the same height, so where a row lies is arithmetic: unlike a
 // general list view, the list box never lays out its rows one by one, and a
@@ -56,6 +57,11 @@ class ListBox : public QAbstractItemView {
   void scrollContentsBy(int dx, int dy) override;
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // Tell assistive technology of the row the keys moved to and of the row
+  // selected, as a list view does, so that a screen reader speaks each row
+  // the arrows land on (list_box_accessible.h).
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
  private:
   void RowsChanged();
