@@ -265,8 +265,10 @@ void ConverterSession::OpenFile(const std::filesystem::path& path) {
   if (!answers_request) {
     // A file dropped or named on the command line: the same question as
     // the Load button's.
-    pending_path_ = path;
-    if (!Ask(Pending::kOpenFile)) return;
+    if (!Ask(Pending::kOpenFile)) {
+      pending_path_ = path;
+      return;
+    }
   }
   ReadAndTake(path);
 }
@@ -313,7 +315,19 @@ void ConverterSession::ReadAndTake(const std::filesystem::path& path) {
 
 void ConverterSession::OpenBytes(std::string_view bytes, const std::filesystem::path& name) {
   Begin();
+  const bool answers_request = file_request_ && file_request_->kind == FileRequest::Kind::kOpen;
   file_request_.reset();
+  // A file dropped on a page: the same question as the Load button's, with
+  // the bytes kept until it is answered.
+  if (!answers_request && !Ask(Pending::kOpenBytes)) {
+    pending_path_ = name;
+    pending_bytes_.assign(bytes);
+    return;
+  }
+  ParseAndTake(bytes, name);
+}
+
+void ConverterSession::ParseAndTake(std::string_view bytes, const std::filesystem::path& name) {
   read_rows_.Clear();
   Status read = bytes.size() > kMaxFileBytes ? FileTooLarge() : ParseTextRows(bytes, read_rows_);
   if (!read.ok()) {
@@ -431,7 +445,7 @@ void ConverterSession::SaveFile(const std::filesystem::path& name) {
   if (path != name && fs::exists(path, error)) {
     // The dialog asked, if at all, about the name as it was given, not about
     // the file the added extension names.
-    pending_ = Pending::kNone;
+    DropPending();
     Fail(Status::Error("is there already, and was not chosen by that name; nothing was written")
              .WithFile(PathText(path)));
     return;
@@ -439,14 +453,14 @@ void ConverterSession::SaveFile(const std::filesystem::path& name) {
   // The same file under any name: its device and file number (its file
   // identity on Windows) are compared, not its name.
   if (md2_file_on_disk_ && fs::equivalent(path, md2_file_, error)) {
-    pending_ = Pending::kNone;
+    DropPending();
     Fail(Status::Error("is the MD2 file that was loaded; nothing was written")
              .WithFile(PathText(path)));
     return;
   }
   const Status written = WriteTextRows(path, md_rows_);
   if (!written.ok()) {
-    pending_ = Pending::kNone;
+    DropPending();
     Fail(written.WithFile(PathText(path)));
     return;
   }
@@ -486,7 +500,7 @@ void ConverterSession::CancelFileRequest() {
   Begin();
   file_request_.reset();
   // A save cancelled after "Save changes?" goes no further.
-  pending_ = Pending::kNone;
+  DropPending();
 }
 
 void ConverterSession::Exit() {
@@ -498,6 +512,7 @@ void ConverterSession::Exit() {
 
 bool ConverterSession::Ask(Pending pending) {
   if (!unsaved_) return true;
+  DropPending();
   question_ = Question::kSaveChanges;
   pending_ = pending;
   return false;
@@ -509,7 +524,7 @@ void ConverterSession::AnswerSaveChanges(SaveChangesAnswer answer) {
   question_.reset();
   switch (answer) {
     case SaveChangesAnswer::kCancel:
-      pending_ = Pending::kNone;
+      DropPending();
       return;
     case SaveChangesAnswer::kDiscard:
       unsaved_ = false;
@@ -520,6 +535,12 @@ void ConverterSession::AnswerSaveChanges(SaveChangesAnswer answer) {
       Save();
       return;
   }
+}
+
+void ConverterSession::DropPending() {
+  pending_ = Pending::kNone;
+  pending_path_.clear();
+  std::string().swap(pending_bytes_);
 }
 
 void ConverterSession::RunPending() {
@@ -533,6 +554,11 @@ void ConverterSession::RunPending() {
     case Pending::kOpenFile:
       ReadAndTake(std::exchange(pending_path_, {}));
       return;
+    case Pending::kOpenBytes: {
+      const std::string bytes = std::exchange(pending_bytes_, {});
+      ParseAndTake(bytes, std::exchange(pending_path_, {}));
+      return;
+    }
     case Pending::kExit:
       exit_ = true;
       return;

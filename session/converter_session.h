@@ -85,7 +85,9 @@ class ConverterSession {
   // The same for a file that is not on a file system: its `bytes` and the
   // `name` it goes by (a file name, which names the MD file suggested by
   // Save). Bytes that are not a magic data file (more than 32,767 lines or
-  // more than 256 MiB) change nothing but View().failure.
+  // more than 256 MiB) change nothing but View().failure. Not as the answer
+  // to an open request (a file dropped on a page) and with work not saved
+  // yet, it asks "Save changes?" first and keeps the bytes until answered.
   void OpenBytes(std::string_view bytes, const std::filesystem::path& name);
 
   // The Convert button: builds the MD rows from the MD2 rows. A conversion
@@ -193,7 +195,7 @@ class ConverterSession {
   friend struct testing::ConverterSessionTestAccess;
 
   // What the user asked for that "Save changes?" stands in front of.
-  enum class Pending { kNone, kLoad, kOpenFile, kExit };
+  enum class Pending { kNone, kLoad, kOpenFile, kOpenBytes, kExit };
 
   // Where the controls of the expanded view stand for the screen's area.
   struct ExpandedLayout {
@@ -236,8 +238,13 @@ class ConverterSession {
   bool Ask(Pending pending);
   // Goes on with what "Save changes?" stood in front of.
   void RunPending();
+  // Forgets what "Save changes?" stood in front of (a cancelled or failed
+  // save), and the bytes it kept.
+  void DropPending();
   // Reads `path` and takes its rows: the rest of OpenFile.
   void ReadAndTake(const std::filesystem::path& path);
+  // Parses `bytes` and takes their rows: the rest of OpenBytes.
+  void ParseAndTake(std::string_view bytes, const std::filesystem::path& name);
   ExpandedLayout Layout() const;
   // A list's geometry in the layout it stands in now.
   TwipsRect ListGeometry(bool upper, const ExpandedLayout& layout) const;
@@ -293,7 +300,9 @@ class ConverterSession {
   bool unsaved_ = false;
   std::optional<Question> question_;
   Pending pending_ = Pending::kNone;
+  // The file of a pending kOpenFile or kOpenBytes, and the bytes of the latter.
   std::filesystem::path pending_path_;
+  std::string pending_bytes_;
   // True when the MD2 rows came from the file md2_file_ names, not from bytes.
   bool md2_file_on_disk_ = false;
   // The lists stand one above the other ("Both"), not both at full height.

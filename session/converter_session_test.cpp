@@ -126,7 +126,8 @@ class Files {
 //   failed (yes/no), failure, message, question, unsaved, exit, md_rows,
 //   md2_rows,
 //   md_row.P, saved.NAME (the file's bytes are the MD rows'), file.NAME
-//   (exists or missing)
+//   (exists or missing), saved_bytes (the last save-bytes are the MD rows'),
+//   saved_bytes.lines, saved_bytes.row.P
 struct Step {
   std::string action;
   std::vector<std::string> expect;
@@ -255,6 +256,15 @@ class Runner {
     if (head == "file") return fs::exists(files_ / tail) ? "exists" : "missing";
     if (field == "saved_bytes") {
       return saved_bytes_ == FormatTextRows(session_.MdRows()) ? "md_rows" : "other";
+    }
+    if (field == "saved_bytes.lines") {
+      return std::to_string(std::count(saved_bytes_.begin(), saved_bytes_.end(), '\n'));
+    }
+    if (field.starts_with("saved_bytes.row.")) {
+      RowList rows;
+      (void)ParseTextRows(saved_bytes_, rows);
+      const auto row = rows.RowAt(std::stoi(field.substr(16)));
+      return row ? ToUtf8(*row) : "<none>";
     }
     if (field == "md_rows_converted") {
       RowList expected;
@@ -433,6 +443,41 @@ const Case kViewCases[] = {
       {"convert", {}},
       {"open stops.md2", {"question=save-changes", "md_rows=101"}},
       {"answer discard", {"question=none", "md_rows=0", "loaded_label.visible=yes"}}}},
+    // Bytes dropped on a page over unsaved work: the same question, and the
+    // bytes wait for its answer.
+    {"DroppedBytesWithUnsavedWorkAsk",
+     {{"expand", {}},
+      {"open-bytes good.md2", {"question=none", "md2_rows=140"}},
+      {"convert", {"unsaved=yes"}},
+      {"open-bytes plain", {"question=save-changes", "request=none", "md2_rows=140"}},
+      {"answer cancel", {"question=none", "md2_rows=140", "md_rows=101", "unsaved=yes"}},
+      // A save cancelled after Save forgets the bytes: a later save loads
+      // nothing.
+      {"open-bytes plain", {"question=save-changes"}},
+      {"answer save", {"question=none", "request=save", "request.name=good.md"}},
+      {"cancel", {"request=none", "md2_rows=140", "md_rows=101", "unsaved=yes"}},
+      {"save", {}},
+      {"save-bytes", {"saved_bytes=md_rows", "md2_rows=140", "md_rows=101", "unsaved=no"}},
+      {"convert", {"unsaved=yes"}},
+      {"open-bytes plain", {"question=save-changes"}},
+      {"answer discard",
+       {"question=none", "md2_rows=1", "md_rows=0", "loaded_label.visible=yes", "unsaved=no"}}}},
+    {"DroppedBytesSavedFirst",
+     {{"expand", {}},
+      {"open-bytes good.md2", {}},
+      {"convert", {}},
+      {"md 2", {}},
+      {"type 7", {}},
+      {"edit", {"unsaved=yes"}},
+      {"open-bytes plain", {"question=save-changes", "md_rows=101"}},
+      {"answer save", {"request=save", "request.name=good.md"}},
+      // The edited rows go out first, then the dropped file loads.
+      {"save-bytes",
+       {"saved_bytes.lines=101", "saved_bytes.row.2=7         ; fw", "question=none",
+        "request=none", "md2_rows=1", "md_rows=0", "loaded_label.visible=yes",
+        "saved_label.visible=no", "unsaved=no"}},
+      // Nothing unsaved: a drop loads at once.
+      {"open-bytes good.md2", {"question=none", "md2_rows=140"}}}},
 };
 INSTANTIATE_TEST_SUITE_P(Views, SessionRules, ::testing::ValuesIn(kViewCases), CaseName);
 
@@ -749,6 +794,7 @@ TEST(SessionEditing, ShortRowKeepsTheDescription) {
   for (int line = 0; line < 94; ++line) at = bytes.find('\n', at) + 1;
   bytes.replace(at, bytes.find('\r', at) - at, "5");
   session.OpenBytes(bytes, folder / "t.md2");
+  session.AnswerSaveChanges(SaveChangesAnswer::kDiscard);
   session.Convert();
   session.SelectMdRow(2);
   session.SelectMdRow(55);

@@ -414,14 +414,26 @@
     RenderList(lists.md2, view.md2List, view.controls[lists.md2.control]);
     RenderList(lists.md, view.mdList, view.controls[lists.md.control]);
     SetProperty(document.getElementById('message'), 'textContent', view.failure);
+    RenderQuestion(view.question);
     if (view.focus >= 0 && inputs[view.focus]) inputs[view.focus].focus();
+  }
+
+  // The question the session waits for, as a modal dialog that is open
+  // exactly while the view has it. Opening it moves the focus into it; on
+  // closing, the focus goes back to where it was.
+  function RenderQuestion(question) {
+    const dialog = document.getElementById('save-changes');
+    const asking = question === 'save-changes';
+    if (asking && !dialog.open) dialog.showModal();
+    if (!asking && dialog.open) dialog.close();
   }
 
   // --- Passing the user's intents to the session ---------------------------
 
   // Runs one thing the user did, then draws the outcome and answers what the
   // session asks for next: an open name from the file chooser, or a save
-  // name, which on a page is a download.
+  // name, which on a page is a download. A question stays open in its
+  // dialog until the user answers it.
   function Do(step) {
     step();
     Answer();
@@ -553,6 +565,17 @@
     lists.md.element.addEventListener('keyup', (event) => {
       const pressedHere = keysDownInMdList.delete(event.code);
       Do(() => session.MdListKeyUp(pressedHere));
+    });
+
+    // "Save changes?": each button passes its answer; Escape is Cancel.
+    const question = document.getElementById('save-changes');
+    for (const button of question.querySelectorAll('button[data-answer]')) {
+      const answer = button.dataset.answer;
+      button.addEventListener('click', () => Do(() => session.AnswerSaveChanges(answer)));
+    }
+    question.addEventListener('cancel', (event) => {
+      event.preventDefault();
+      Do(() => session.AnswerSaveChanges('cancel'));
     });
 
     // A file dropped anywhere on the page loads, as if chosen after Load.

@@ -13,6 +13,7 @@ native md2conv-cli, whose messages the page's must equal).
 
 import functools
 import http.server
+import json
 import os
 import subprocess
 import sys
@@ -78,6 +79,11 @@ LARGEST_TAIL = [b"%-10d; tail row %d" % (i * 7 % 10007, i) for i in range(140, 3
 LARGEST_MD2 = TRACK_MD2 + Lines(LARGEST_TAIL)
 LARGEST_MD = TRACK_MD + Lines(LARGEST_TAIL)
 
+# The row the tests' edit gives: position 80 of the MD list with the value
+# 4321, as in the edited fixture.
+EDITED_ROW = "4321      ; car setting 119"
+assert Rows(TRACK_EDITED_MD)[80].decode("ascii") == EDITED_ROW
+
 # A conversion that stops: the "2nd" field of MD2 line 6 is not a number.
 STOPS_MD2 = WithRow(TRACK_MD2, 5, b"ab" + Rows(TRACK_MD2)[5][2:])
 STOPS_REASON = 'stops.md2:6: "ab" is not a number (the value for "2nd")'
@@ -97,11 +103,44 @@ class PageTest(unittest.TestCase):
     def setUp(self):
         self.browser.Open()
 
+    def Row(self, list_id, position):
+        """The text of the row at `position` of a list, as drawn."""
+        return self.browser.driver.execute_script(
+            "const row = document.querySelector("
+            "'#' + arguments[0] + ' [data-position=\"' + arguments[1] + '\"]');"
+            "return row ? row.textContent : null;", list_id, position)
+
     def OneClick(self, name, data):
         """Load in the reduced view: choose the file, and the page converts
         it and saves it as a download."""
         self.browser.Click("load")
         self.browser.Choose(name, data)
+
+    def LeavingAsks(self):
+        """Whether the page asks before it is left: its answer to the event
+        the browser sends before closing or leaving it, which makes the
+        browser ask when the page cancels it."""
+        return self.browser.driver.execute_script(
+            "const leaving = new Event('beforeunload', {cancelable: true});"
+            "window.dispatchEvent(leaving);"
+            "return leaving.defaultPrevented;")
+
+    def Edited(self):
+        """The expanded view with track.md2 loaded, converted and the row at
+        position 80 edited to 4321: the rows of the edited fixture, not
+        saved yet."""
+        b = self.browser
+        b.Click("expand")
+        b.Click("load")
+        b.Choose("track.md2", TRACK_MD2)
+        b.WaitFor("document.getElementById('status-loaded').hidden === false")
+        b.Click("convert")
+        b.ClickRow("list-md", 80)
+        value = b.Element("value")
+        value.send_keys(Keys.CONTROL, "a")
+        value.send_keys("4321")
+        b.Click("edit")
+        self.assertEqual(self.Row("list-md", 80), EDITED_ROW)
 
 
 class Conversion(PageTest):
@@ -421,15 +460,6 @@ class UnsavedWork(PageTest):
     """Closing or leaving the page asks first while converted or edited rows
     are not saved, and only then."""
 
-    def LeavingAsks(self):
-        """Whether the page asks before it is left: its answer to the event
-        the browser sends before closing or leaving it, which makes the
-        browser ask when the page cancels it."""
-        return self.browser.driver.execute_script(
-            "const leaving = new Event('beforeunload', {cancelable: true});"
-            "window.dispatchEvent(leaving);"
-            "return leaving.defaultPrevented;")
-
     def Expanded(self, steps):
         b = self.browser
         b.Click("expand")
@@ -465,6 +495,193 @@ class UnsavedWork(PageTest):
         self.OneClick("track.md2", TRACK_MD2)
         self.browser.Download("track.md")
         self.assertFalse(self.LeavingAsks())
+
+
+class SaveChanges(PageTest):
+    """A Load or a dropped file over converted or edited rows not yet saved
+    asks "Save changes?" in a modal dialog, whose answer goes to the
+    session: Cancel keeps the rows, Discard loads the new file, Save
+    downloads the rows byte for byte and then loads. With nothing unsaved,
+    nothing is asked. Each case runs for the Load button (whose file chooser
+    the test answers) and for a file dropped on the page."""
+
+    NEW_ROW = Rows(POINT_MD2)[2].decode("ascii")  # the loaded file's third row
+
+    def Question(self):
+        """What the dialog shows, or None while it is closed."""
+        return self.browser.driver.execute_script("""
+            const dialog = document.getElementById('save-changes');
+            if (!dialog.open) return null;
+            const names = (ids) => ids.split(' ').map(
+                (id) => document.getElementById(id).textContent).join(' ');
+            return {
+              modal: dialog.matches(':modal'),
+              name: names(dialog.getAttribute('aria-labelledby')),
+              description: names(dialog.getAttribute('aria-describedby')),
+              answers: [...dialog.querySelectorAll('button')].map((b) => b.textContent),
+              focus: document.activeElement.id,
+            };""")
+
+    def LoadAnother(self, how):
+        """Asks for the second file: the Load button or a drop."""
+        if how == "load":
+            self.browser.Click("load")
+        else:
+            self.browser.Drop("point.md2", POINT_MD2)
+            # The page reads a dropped file before it hands it on: then it
+            # asks, or the file's rows are there.
+            self.browser.WaitFor(
+                "document.getElementById('save-changes').open || "
+                "document.querySelector('#list-md2 [data-position=\"2\"]')?.textContent === "
+                + json.dumps(self.NEW_ROW))
+
+    def AssertAsked(self):
+        self.assertEqual(self.Question(), {
+            "modal": True,
+            "name": "Save changes?",
+            "description": "The converted rows hold changes that were not saved.",
+            "answers": ["Save", "Discard", "Cancel"],
+            "focus": "save-changes-save",
+        })
+
+    def AssertNewFileLoaded(self, how):
+        """After the question: the Load button's file chooser is answered
+        now; a dropped file loads by itself."""
+        b = self.browser
+        if how == "load":
+            b.Choose("point.md2", POINT_MD2)
+        b.WaitFor("document.getElementById('status-loaded').hidden === false")
+        self.assertIsNone(self.Question())
+        self.assertEqual(b.Statuses(), ["status-loaded"])
+        self.assertEqual(self.Row("list-md2", 2), self.NEW_ROW)
+        self.assertFalse(self.LeavingAsks())
+
+    def AssertRowsKept(self):
+        b = self.browser
+        self.assertIsNone(self.Question())
+        self.assertEqual(self.Row("list-md", 80), EDITED_ROW)
+        self.assertEqual(b.Statuses(), ["status-done"])
+        self.assertTrue(b.State()["save"]["enabled"])
+        self.assertTrue(self.LeavingAsks())
+
+    def test_cancel_keeps_the_rows(self):
+        b = self.browser
+
+        def Cancel(key):
+            if key == "escape":
+                ActionChains(b.driver).send_keys(Keys.ESCAPE).perform()
+            else:
+                b.Click("save-changes-cancel")
+
+        for how, key in [("load", None), ("drop", None), ("load", "escape"), ("drop", "escape")]:
+            with self.subTest(how=how, key=key):
+                b.Open()
+                self.Edited()
+                self.LoadAnother(how)
+                self.AssertAsked()
+                Cancel(key)
+                self.AssertRowsKept()
+                # No file chooser was opened, so a file chosen now is not its
+                # answer: it asks again.
+                b.Choose("point.md2", POINT_MD2)
+                b.WaitFor("document.getElementById('save-changes').open")
+                self.AssertAsked()
+                Cancel(key)
+                self.AssertRowsKept()
+                time.sleep(0.5)
+                self.assertEqual(b.Downloaded(), [])
+                # The file asked about is forgotten: a Save now writes the
+                # rows, and nothing is loaded after it.
+                b.Click("save")
+                self.assertEqual(b.Download("track.md"), TRACK_EDITED_MD)
+                self.assertEqual(b.Statuses(), ["status-saved"])
+                self.assertEqual(self.Row("list-md2", 2), Rows(TRACK_MD2)[2].decode("ascii"))
+
+    def test_discard_loads_the_new_file(self):
+        b = self.browser
+        for how in ("load", "drop"):
+            with self.subTest(how):
+                b.Open()
+                self.Edited()
+                self.LoadAnother(how)
+                self.AssertAsked()
+                b.Click("save-changes-discard")
+                self.AssertNewFileLoaded(how)
+                time.sleep(0.5)
+                self.assertEqual(b.Downloaded(), [])
+
+    def test_save_downloads_then_loads(self):
+        b = self.browser
+        for how in ("load", "drop"):
+            with self.subTest(how):
+                b.Open()
+                self.Edited()
+                self.LoadAnother(how)
+                self.AssertAsked()
+                b.Click("save-changes-save")
+                self.assertEqual(b.Download("track.md"), TRACK_EDITED_MD)
+                self.AssertNewFileLoaded(how)
+                self.assertEqual(b.Downloaded(), ["track.md"])
+
+    def test_answered_by_keyboard(self):
+        """Tab goes from Save to Discard to Cancel and stays in the dialog;
+        Enter answers with the button that has the focus."""
+        b = self.browser
+        self.Edited()
+        self.LoadAnother("drop")
+        self.AssertAsked()
+        passed = []
+        for _ in range(3):
+            ActionChains(b.driver).send_keys(Keys.TAB).perform()
+            passed.append(b.State()["focus"])
+        self.assertEqual(passed[:2], ["save-changes-discard", "save-changes-cancel"])
+        # Past the last button the focus does not reach the window's
+        # controls behind the dialog.
+        self.assertNotIn(passed[2], ("load", "convert", "save", "expand", "reduce", "edit",
+                                     "value", "list-md", "list-md2"))
+        while b.State()["focus"] != "save-changes-discard":
+            ActionChains(b.driver).send_keys(Keys.TAB).perform()
+        ActionChains(b.driver).send_keys(Keys.ENTER).perform()
+        self.AssertNewFileLoaded("drop")
+
+    def test_nothing_unsaved_asks_nothing(self):
+        b = self.browser
+        loaded = "document.getElementById('status-loaded').hidden === false"
+
+        def LoadedOnly():
+            b.Click("expand")
+            b.Click("load")
+            b.Choose("track.md2", TRACK_MD2)
+            b.WaitFor(loaded)
+
+        def ConvertedAndSaved():
+            LoadedOnly()
+            b.Click("convert")
+            b.Click("save")
+            b.Download("track.md")
+
+        def OneClick():
+            self.OneClick("track.md2", TRACK_MD2)
+            b.Download("track.md")
+
+        for name, before in [("loaded only", LoadedOnly),
+                             ("converted and saved", ConvertedAndSaved),
+                             ("one click in the reduced view", OneClick)]:
+            for how in ("load", "drop"):
+                with self.subTest(name=name, how=how):
+                    b.Open()
+                    before()
+                    self.assertFalse(self.LeavingAsks())
+                    self.LoadAnother(how)
+                    self.assertIsNone(self.Question())
+                    if how == "load":
+                        b.Choose("point.md2", POINT_MD2)
+                    if before is OneClick:
+                        self.assertEqual(b.Download("point.md"), POINT_MD)
+                    else:
+                        b.WaitFor(loaded)
+                    self.assertEqual(self.Row("list-md2", 2), self.NEW_ROW)
+                    self.assertIsNone(self.Question())
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -552,6 +769,13 @@ class Accessibility(PageTest):
         b.ClickRow("list-md", 80)
         self.assertEqual(self.Violations(), [])
         b.Click("show-both")
+        self.assertEqual(self.Violations(), [])
+
+    def test_save_changes_question(self):
+        self.Edited()
+        self.browser.Click("load")
+        self.assertTrue(self.browser.driver.execute_script(
+            "return document.getElementById('save-changes').open"))
         self.assertEqual(self.Violations(), [])
 
 

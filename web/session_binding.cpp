@@ -7,7 +7,6 @@
 #include <emscripten/val.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -120,9 +119,17 @@ void WarmUp() {
   static_cast<void>(session.SaveBytes());
 }
 
-// The session, with the one thing a page needs that a window does not: to
-// know whether closing the tab would lose work. MD rows that were built or
-// edited since they last went out as bytes count as unsaved.
+// The question the session asks, by the name the page's dialog goes by.
+const char* QuestionName(Question question) {
+  switch (question) {
+    case Question::kSaveChanges:
+      return "save-changes";
+  }
+  return "unknown";
+}
+
+// The session as the page drives it: the view as a JavaScript object, files
+// as bytes in and out.
 class WebSession {
  public:
   // `decimal_separator` is the browser's, as Intl.NumberFormat gives it; a
@@ -157,7 +164,10 @@ class WebSession {
     out.set("fileRequest", view.file_request ? RequestOf(*view.file_request) : val::null());
     out.set("focus", view.focus ? static_cast<int>(*view.focus) : -1);
     out.set("failure", view.failure);
-    out.set("unsaved", Unsaved(view));
+    out.set("question",
+            view.question ? val(std::string(QuestionName(*view.question))) : val::null());
+    // Whether closing the tab would lose work: the page asks before it goes.
+    out.set("unsaved", session_.HasUnsavedWork());
     return out;
   }
 
@@ -174,19 +184,13 @@ class WebSession {
     return out;
   }
 
-  // The page asks no "Save changes?" of its own yet: a Load goes on as it
-  // did, and closing the tab is what the page guards (Unsaved).
-  void Load() {
-    session_.Load();
-    GoOnWithoutSaving();
-  }
+  void Load() { session_.Load(); }
 
   // `bytes` is a Uint8Array with the file's bytes; `name` its file name.
   void OpenBytes(const val& bytes, const std::string& name) {
     std::string content(bytes["length"].as<std::size_t>(), '\0');
     val(emscripten::typed_memory_view(content.size(), content.data())).call<void>("set", bytes);
     session_.OpenBytes(content, std::filesystem::path(std::u8string(name.begin(), name.end())));
-    GoOnWithoutSaving();
   }
 
   void Convert() { session_.Convert(); }
@@ -195,7 +199,6 @@ class WebSession {
   // The MD file's bytes as a new Uint8Array, for the download.
   val SaveBytes() {
     const std::string content = session_.SaveBytes();
-    saved_revision_ = session_.View().md_list.revision;
     return val::global("Uint8Array")
         .new_(emscripten::typed_memory_view(content.size(), content.data()));
   }
@@ -217,18 +220,16 @@ class WebSession {
   void TypeValue(const std::u16string& value) { session_.TypeValue(value); }
   void Edit() { session_.Edit(); }
 
+  // The answer to "Save changes?": "save", "discard" or "cancel". Anything
+  // else is taken as Cancel, which changes nothing.
+  void AnswerSaveChanges(const std::string& answer) {
+    session_.AnswerSaveChanges(answer == "save"      ? SaveChangesAnswer::kSave
+                               : answer == "discard" ? SaveChangesAnswer::kDiscard
+                                                     : SaveChangesAnswer::kCancel);
+  }
+
  private:
-  void GoOnWithoutSaving() {
-    if (session_.View().question) session_.AnswerSaveChanges(SaveChangesAnswer::kDiscard);
-  }
-
-  bool Unsaved(const SessionView& view) const {
-    return session_.MdRows().Count() > 0 && view.md_list.revision != saved_revision_;
-  }
-
   ConverterSession session_;
-  // The revision of the MD rows that last went out as bytes.
-  std::uint64_t saved_revision_ = static_cast<std::uint64_t>(-1);
 };
 
 }  // namespace
@@ -259,5 +260,6 @@ EMSCRIPTEN_BINDINGS(md2conv) {
       .function("SelectMdRow", &WebSession::SelectMdRow)
       .function("MdListKeyUp", &WebSession::MdListKeyUp)
       .function("TypeValue", &WebSession::TypeValue)
-      .function("Edit", &WebSession::Edit);
+      .function("Edit", &WebSession::Edit)
+      .function("AnswerSaveChanges", &WebSession::AnswerSaveChanges);
 }
