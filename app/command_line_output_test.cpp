@@ -18,30 +18,21 @@
 
 #include "md2conv_version.h"
 #include "testing/run_program.h"
+#include "testing/windows_dialogs.h"
 
 namespace {
 
+using md2conv::testing::ClassName;
+using md2conv::testing::DialogOf;
+
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-std::string Narrow(const std::wstring& text) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size,
-                        nullptr, nullptr);
-  return narrow;
-}
+std::string Narrow(const std::wstring& text) { return md2conv::testing::Utf8OfWide(text); }
 
 std::wstring WindowText(HWND window) {
   wchar_t text[4096] = {};
   ::GetWindowTextW(window, text, static_cast<int>(std::size(text)));
   return text;
-}
-
-std::wstring ClassName(HWND window) {
-  wchar_t name[64] = {};
-  ::GetClassNameW(window, name, static_cast<int>(std::size(name)));
-  return name;
 }
 
 struct MessageBoxSeen {
@@ -50,27 +41,6 @@ struct MessageBoxSeen {
   std::string text;
   int exit_status = -1;
 };
-
-struct Search {
-  DWORD process;
-  HWND found;
-};
-
-HWND DialogOf(DWORD process) {
-  Search search{process, nullptr};
-  ::EnumWindows(
-      [](HWND window, LPARAM context) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(context);
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(window, &owner);
-        if (owner != s->process || !::IsWindowVisible(window) || ClassName(window) != L"#32770")
-          return TRUE;
-        s->found = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
 
 // Starts md2conv.exe with `arguments` and no standard streams, reads the
 // message box it shows, presses its button and waits for the program's end.

@@ -23,7 +23,12 @@
 #include <thread>
 #include <vector>
 
+#include "testing/windows_dialogs.h"
+
 namespace {
+
+using md2conv::testing::ClassName;
+using md2conv::testing::DialogOf;
 
 // The control ids of the installer's dialogs.
 constexpr int kForwardButton = 1;  // "Next >", "Install", "Finish"
@@ -31,26 +36,12 @@ constexpr int kPagePlace = 1018;   // where the pages go: only the installer's w
 constexpr int kHeaderTitle = 1037;
 constexpr int kFolderField = 1019;
 
-std::string Utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
-                        nullptr, nullptr);
-  return text;
-}
+std::string Utf8(const std::wstring& wide) { return md2conv::testing::Utf8OfWide(wide); }
 
 std::wstring Text(HWND window) {
   wchar_t text[1024] = {};
   ::SendMessageW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text));
   return text;
-}
-
-std::wstring ClassName(HWND window) {
-  wchar_t name[64] = {};
-  ::GetClassNameW(window, name, std::size(name));
-  return name;
 }
 
 // The text of a button without its mnemonic marks ("&Run" is "Run").
@@ -61,28 +52,6 @@ std::string Label(HWND window) {
     if (c != L'&') label.push_back(c);
   }
   return Utf8(label);
-}
-
-struct Search {
-  DWORD process;
-  HWND found;
-};
-
-// The visible dialog of the process, if it shows one.
-HWND DialogOf(DWORD process) {
-  Search search{process, nullptr};
-  ::EnumWindows(
-      [](HWND window, LPARAM context) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(context);
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(window, &owner);
-        if (owner != s->process || !::IsWindowVisible(window) || ClassName(window) != L"#32770")
-          return TRUE;
-        s->found = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
 }
 
 std::vector<HWND> Children(HWND parent) {
