@@ -39,6 +39,9 @@ constexpr Entry Factor(int md2, std::u16string_view small, std::u16string_view b
 constexpr std::u16string_view kUnused = u"16384     ; unused";
 
 // MD positions 0 to 54, in order.
+// One line an output row, as the format reads; kept out of the formatter's
+// line breaking.
+// clang-format off
 constexpr std::array<Entry, kTableRows> kTable = {
     /*  0 */ Fixed(u"[gp3 magic file]"),
     /*  1 */ Fixed(u""),
@@ -68,24 +71,12 @@ constexpr std::array<Entry, kTableRows> kTable = {
     /* 25 */ Copied(51),
     /* 26 */ Copied(52),
     /* 27 */ Copied(53),
-    /* 28 */
-    Factor(54, u"      ; ?? cc power factor ace", u"     ; ?? cc power factor ace",
-           "power factor ace"),
-    /* 29 */
-    Factor(55, u"      ; ?? cc grip factor ace", u"     ; ?? cc grip factor ace",
-           "grip factor ace"),
-    /* 30 */
-    Factor(58, u"      ; ?? cc power factor semi-pro", u"     ; ?? cc power factor semi-pro",
-           "power factor semi-pro"),
-    /* 31 */
-    Factor(59, u"      ; ?? cc grip factor semi-pro", u"     ; ?? cc grip factor semi-pro",
-           "grip factor semi-pro"),
-    /* 32 */
-    Factor(62, u"      ; ?? cc power factor rookie", u"     ; ?? cc power factor rookie",
-           "power factor rookie"),
-    /* 33 */
-    Factor(63, u"      ; ?? cc grip factor rookie", u"     ; ?? cc grip factor rookie",
-           "grip factor rookie"),
+    /* 28 */ Factor(54, u"      ; ?? cc power factor ace", u"     ; ?? cc power factor ace", "power factor ace"),
+    /* 29 */ Factor(55, u"      ; ?? cc grip factor ace", u"     ; ?? cc grip factor ace", "grip factor ace"),
+    /* 30 */ Factor(58, u"      ; ?? cc power factor semi-pro", u"     ; ?? cc power factor semi-pro", "power factor semi-pro"),
+    /* 31 */ Factor(59, u"      ; ?? cc grip factor semi-pro", u"     ; ?? cc grip factor semi-pro", "grip factor semi-pro"),
+    /* 32 */ Factor(62, u"      ; ?? cc power factor rookie", u"     ; ?? cc power factor rookie", "power factor rookie"),
+    /* 33 */ Factor(63, u"      ; ?? cc grip factor rookie", u"     ; ?? cc grip factor rookie", "grip factor rookie"),
     /* 34 */ Copied(64),
     /* 35 */ Copied(65),
     /* 36 */ Copied(66),
@@ -108,6 +99,7 @@ constexpr std::array<Entry, kTableRows> kTable = {
     /* 53 */ Copied(83),
     /* 54 */ Fixed(u"0         ;"),
 };
+// clang-format on
 
 constexpr int kOffsetWidth = 2;
 constexpr double kOffsetAdded = 151;

@@ -808,6 +808,13 @@ void ConverterWindowCommandsTest::SaveRefusesTheLoadedFile() {
 
 namespace {
 
+// `path` as a full path, with the drive on Windows: Qt's dialog looks a name
+// up in its file system model, which knows no path without a drive there,
+// and keeps its Open button disabled for one.
+QString FullPath(const std::filesystem::path& path) {
+  return QFileInfo(Q(path)).absoluteFilePath();
+}
+
 // Waits for a file dialog of `mode` to come up, then lets `act` use it. A
 // dialog that `act` leaves open (a failed check) is cancelled.
 void WhenFileDialogShows(QFileDialog::AcceptMode mode, std::function<void(QFileDialog*)> act) {
@@ -866,14 +873,8 @@ void ConverterWindowCommandsTest::RealFileDialogs() {
   ConverterWindow form;  // no backend set: Qt's own file dialogs
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  // Full paths, with the drive on Windows: Qt's dialog looks a name up in
-  // its file system model, which knows no path without a drive there, and
-  // keeps its Open button disabled for one.
-  const auto full = [](const std::filesystem::path& path) {
-    return QFileInfo(Q(path)).absoluteFilePath();
-  };
-  const QString md2 = full(folder / "track.md2");
-  const QString md = full(folder / "saved.md");
+  const QString md2 = FullPath(folder / "track.md2");
+  const QString md = FullPath(folder / "saved.md");
   QStringList seen;
 
   WhenFileDialogShows(QFileDialog::AcceptOpen, [&](QFileDialog* open) {
@@ -909,15 +910,15 @@ void ConverterWindowCommandsTest::RealFileDialogs() {
       seen << box->text();
       box->accept();
     });
-    EnterFileName(open, full(folder / "missing.md2"));
+    EnterFileName(open, FullPath(folder / "missing.md2"));
   });
   form.load_button->click();
   QCOMPARE(seen.size(), 4);
   QCOMPARE(seen.mid(0, 3), (QStringList{"open", "save", "open"}));
-  QVERIFY2(seen[3].startsWith(QDir::toNativeSeparators(full(folder / "missing.md2")) + ": ") ||
-               seen[3].startsWith(full(folder / "missing.md2") + ": "),
+  QVERIFY2(seen[3].startsWith(QDir::toNativeSeparators(FullPath(folder / "missing.md2")) + ": ") ||
+               seen[3].startsWith(FullPath(folder / "missing.md2") + ": "),
            qPrintable(seen[3]));
-  QCOMPARE(form.open_dialog->FileName, full(folder / "missing.md2"));
+  QCOMPARE(form.open_dialog->FileName, FullPath(folder / "missing.md2"));
   QCOMPARE(Snapshot(form), before);
 
   // Cancelling is a failure too.
@@ -950,20 +951,17 @@ void ConverterWindowCommandsTest::RealSaveDialogTypedName() {
   ConverterWindow form;  // no backend set: Qt's own file dialogs
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  const auto full = [](const std::filesystem::path& path) {
-    return QFileInfo(Q(path)).absoluteFilePath();
-  };
   WhenFileDialogShows(QFileDialog::AcceptOpen, [&](QFileDialog* open) {
     WhenFileDialogShows(QFileDialog::AcceptSave, [&](QFileDialog* save) {
-      EnterFileName(save, full(folder / typed.toStdString()));
+      EnterFileName(save, FullPath(folder / typed.toStdString()));
     });
-    EnterFileName(open, full(folder / "track.md2"));
+    EnterFileName(open, FullPath(folder / "track.md2"));
   });
   form.load_button->click();  // the reduced view: open, convert, save
 
   // The dialog itself adds the extension, so that its question before
   // replacing a file is about the file written.
-  QCOMPARE(form.save_dialog->FileName, full(folder / written.toStdString()));
+  QCOMPARE(form.save_dialog->FileName, FullPath(folder / written.toStdString()));
   QCOMPARE(FileBytes(folder / written.toStdString()), FileBytes(Fixture("track.md")));
   std::vector<std::string> expected = {"track.md2", written.toStdString()};
   std::sort(expected.begin(), expected.end());
