@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <new>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -205,16 +204,14 @@ Status ConvertOne(const std::string& input, const std::optional<std::string>& ou
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& err) {
-  // Each message is one line written at once, so that the lines of programs
-  // run side by side into one terminal or log never mix.
-  const auto report = [&err](const Status& failure) {
-    err << std::string(kProgram) + ": " + PrintableText(failure.ToString()) + '\n';
+int RunCli(const std::vector<std::string>& args, const MessageWriter& say) {
+  const auto report = [&say](const Status& failure) {
+    say(std::string(kProgram) + ": " + PrintableText(failure.ToString()) + '\n');
   };
   Options options;
   if (const std::optional<std::string> wrong = ParseArguments(args, options)) {
     report(Status::Error(*wrong));
-    err << std::string(kUsage) + "Try \"md2conv-cli --help\" for more information.\n";
+    say(std::string(kUsage) + "Try \"md2conv-cli --help\" for more information.\n");
     return kExitUsage;
   }
   const auto decimal_separator = [&options] {

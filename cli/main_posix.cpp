@@ -3,16 +3,19 @@
 // RunCli; this entry only hands it the arguments, whose bytes are UTF-8 or
 // file names as they are, and the stream for messages.
 
-#include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/cli.h"
+#include "documents/file_io.h"
 
 int main(int argc, char** argv) {
-  // Nothing here writes through C's streams, so the C++ ones need not keep
-  // in step with them.
-  std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return md2conv::cli::RunCli(args, std::cerr);
+  // Each message goes to standard error in one write, past the C and C++
+  // streams, whose set-up the program would otherwise pay for at every start.
+  return md2conv::cli::RunCli(args, [](std::string_view lines) {
+    // A message that cannot be written has nowhere else to go.
+    static_cast<void>(md2conv::WriteOpenFileBytes(2, lines));
+  });
 }

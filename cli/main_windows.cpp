@@ -8,6 +8,7 @@
 #include <iostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/cli.h"
@@ -84,10 +85,10 @@ int wmain(int argc, wchar_t** argv) {
   const HANDLE error_handle = ::GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
   if (error_handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(error_handle, &mode)) {
-    return md2conv::cli::RunCli(args, std::cerr);
+    return md2conv::cli::RunCli(args, [](std::string_view lines) { std::cerr << lines; });
   }
   ConsoleBuffer console(error_handle);
   std::ostream err(&console);
   err.setf(std::ios::unitbuf);
-  return md2conv::cli::RunCli(args, err);
+  return md2conv::cli::RunCli(args, [&err](std::string_view lines) { err << lines; });
 }

@@ -187,8 +187,10 @@ std::size_t TableReadsCharacters(int md2_position) {
 Status ConvertMd2ToMd(const RowList& md2, RowList& md, char16_t decimal_separator) {
   md.Clear();
   // The table's rows are about as long as the MD2 rows they come from, and
-  // the tail rows are copies, so the MD rows need about the MD2 rows' room.
-  md.Reserve(md2.Characters(), kTableRows + std::max(0, md2.Count() - kFirstTailRow));
+  // the tail rows are copies, so the MD rows need about the MD2 rows' room;
+  // with what the table adds, they are not moved as they are appended.
+  md.Reserve(md2.Characters() + kTableRows * kMostTableRowGrowth,
+             kTableRows + std::max(0, md2.Count() - kFirstTailRow));
   std::u16string row;
   for (const Entry& entry : kTable) {
     if (Status built = BuildRow(entry, md2, decimal_separator, row); !built.ok()) return built;

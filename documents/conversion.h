@@ -14,6 +14,10 @@ namespace md2conv {
 inline constexpr int kTableRows = 55;
 // The first MD2 position copied as a tail row (to MD position kTableRows).
 inline constexpr int kFirstTailRow = 94;
+// The most characters a row of the table has beyond the MD2 row it comes
+// from, but for a value of hundreds of digits: a fixed row takes no row, and
+// a value with its suffix stands for a field of one character at least.
+inline constexpr std::size_t kMostTableRowGrowth = 64;
 
 // Clears `md` and builds the Gp3 1.13 rows from the Gp3 2000 rows `md2`: the
 // 55 rows of the conversion table, then every MD2 row from position 94 on.

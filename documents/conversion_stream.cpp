@@ -1,11 +1,13 @@
 #include "documents/conversion_stream.h"
 
+#include <utility>
+
 #include "documents/code_page.h"
 #include "documents/file_io.h"
 
 namespace md2conv {
 
-void ConversionStream::Take(std::string_view md2, std::string& md) {
+void ConversionStream::TakeHead(std::string_view& md2, std::string& md) {
   LinePart part;
   // The head, the lines the table is built from, is far from the most lines
   // a file may have.
@@ -15,6 +17,25 @@ void ConversionStream::Take(std::string_view md2, std::string& md) {
     TakeHeadPart(lines_ - 1, part.bytes);
     if (part.ends_line) EndHeadLine(md);
   }
+}
+
+std::string_view ConversionStream::TakeUnchanged(std::string_view& md2) {
+  if (!table_built_ || failed_line_ != 0 || !converted_.ok() || md2.empty()) return {};
+  const int ended = lines_ - (in_line_ ? 1 : 0);
+  std::string_view unchanged;
+  bool in_line = false;
+  const std::size_t ends = cutter_.TakeCrLfLines(
+      md2, static_cast<std::size_t>(RowList::kMaxRows - ended), unchanged, in_line);
+  // Nothing taken leaves a line that goes on from the last piece going on.
+  if (!unchanged.empty()) {
+    lines_ = ended + static_cast<int>(ends) + (in_line ? 1 : 0);
+    in_line_ = in_line;
+  }
+  return unchanged;
+}
+
+void ConversionStream::Take(std::string_view md2, std::string& md) {
+  TakeHead(md2, md);
   // The tail: every line as it stands, with a CR LF end.
   if (failed_line_ != 0 || md2.empty()) return;
   const int ended = lines_ - (in_line_ ? 1 : 0);
@@ -63,25 +84,22 @@ void ConversionStream::BuildTable(std::string& md) {
   table_built_ = true;
   RowList table;
   converted_ = ConvertMd2ToMd(head_, table, separator_);
-  if (converted_.ok()) {
-    TextRowEncoder encoder(table);
-    for (std::string_view piece = encoder.Next(); !piece.empty(); piece = encoder.Next()) {
-      md.append(piece);
-    }
-  }
-  // The head is not needed again: its memory goes back before the tail.
+  // The head is not needed again: its memory goes back before the table's
+  // bytes are made, and so before the tail.
   head_ = RowList();
   head_line_ = std::string();
+  if (!converted_.ok()) return;
+  // A byte for each character and a CR LF for each row, made room for once.
+  md.reserve(md.size() + table.Characters() + 2 * static_cast<std::size_t>(table.Count()));
+  TextRowEncoder encoder(table);
+  for (std::string_view piece = encoder.Next(); !piece.empty(); piece = encoder.Next()) {
+    md.append(piece);
+  }
 }
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The most bytes a row of the table has beyond the MD2 line it comes from:
-// a fixed row takes no line, and a value with its suffix stands for a field
-// of one character at least.
-constexpr std::size_t kMostTableRowGrowth = 64;
 
 // Thrown from the writer's source to give the replacement up: the temporary
 // file goes, and the file in place stays as it was.
@@ -92,50 +110,76 @@ class Converting final : public ByteSource {
  public:
   Converting(FileReader& reader, char16_t separator) : reader_(reader), stream_(separator) {}
 
-  // The next MD bytes, at least kFileChunkBytes of them unless the input has
-  // ended; none once all have been given. At a failure of the input, which
-  // failure() then gives, throws GivenUp.
+  // The next MD bytes; none once all have been given. Lines that the MD
+  // file has as they stand are given where they lie in the reader's buffer,
+  // a run of them at a time, rather than copied; other bytes are gathered
+  // until there are kFileChunkBytes of them or the input has ended. At a
+  // failure of the input, which failure() then gives, throws GivenUp.
   std::string_view Next() override {
+    if (!ready_.empty()) return std::exchange(ready_, std::string_view());
     md_.clear();
     while (!ended_ && md_.size() < kFileChunkBytes) {
-      if (!Step()) throw GivenUp{};
+      if (unread_.empty()) {
+        if (!Read()) throw GivenUp{};
+        continue;
+      }
+      stream_.TakeHead(unread_, md_);
+      const std::string_view unchanged = stream_.TakeUnchanged(unread_);
+      if (unchanged.size() >= kLeastBytesGivenInPlace) {
+        if (md_.empty()) return unchanged;
+        ready_ = unchanged;
+        return md_;
+      }
+      md_.append(unchanged);
+      stream_.Take(unread_, md_);
+      unread_ = {};
     }
     return md_;
   }
 
   // Reads the input to its end without keeping MD bytes, for its failure.
   void Drain() {
+    ready_ = {};
     while (!ended_) {
       md_.clear();
-      Step();
+      if (unread_.empty()) {
+        Read();
+      } else {
+        stream_.Take(unread_, md_);
+        unread_ = {};
+      }
     }
   }
 
   const Status& failure() const { return failure_; }
 
  private:
-  // Reads and converts the next chunk. Gives false at a failure. A failed
-  // conversion shows only at the end of the input, after any failed read
-  // and after the count of lines, as when rows are read before they are
-  // converted.
-  bool Step() {
-    std::string_view chunk;
-    if (Status read = reader_.Read(chunk); !read.ok()) {
+  // Fewer bytes than this, given alone, would make more writes than reads;
+  // they are gathered with the rest instead.
+  static constexpr std::size_t kLeastBytesGivenInPlace = kFileChunkBytes / 4;
+
+  // Reads the next chunk into `unread_`, or at the end of the input finishes
+  // the conversion. Gives false at a failure. A failed conversion shows only
+  // at the end of the input, after any failed read and after the count of
+  // lines, as when rows are read before they are converted.
+  bool Read() {
+    if (Status read = reader_.Read(unread_); !read.ok()) {
       ended_ = true;
       failure_ = read;
       return false;
     }
-    if (chunk.empty()) {
+    if (unread_.empty()) {
       ended_ = true;
       failure_ = stream_.Finish(md_);
       return failure_.ok();
     }
-    stream_.Take(chunk, md_);
     return true;
   }
 
   FileReader& reader_;
   ConversionStream stream_;
+  std::string_view unread_;  // the part of the reader's last chunk not yet taken
+  std::string_view ready_;   // bytes in the reader's buffer to give after `md_`
   std::string md_;
   bool ended_ = false;
   Status failure_;

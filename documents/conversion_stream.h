@@ -36,6 +36,17 @@ class ConversionStream {
   // too many lines fails for that first.
   void Take(std::string_view md2, std::string& md);
 
+  // The same as Take, in two steps that let the caller write most bytes
+  // from where they lie: TakeHead takes the head lines from the front of
+  // `md2`, appends the table to `md` once they are all there, and leaves the
+  // bytes after the head in `md2`; TakeUnchanged then takes from the front
+  // of `md2` the tail lines that stand in the MD file byte for byte and gives
+  // them (a view into `md2`), leaving any line it cannot give so for Take.
+  // TakeUnchanged gives nothing before the table, or once the conversion is
+  // sure to fail.
+  void TakeHead(std::string_view& md2, std::string& md);
+  std::string_view TakeUnchanged(std::string_view& md2);
+
   // Ends the MD2 file, once: appends the rest of the MD bytes to `md`. Fails
   // with the line when the file has more than 32,767 lines, or else as
   // ConvertMd2ToMd fails on the file's rows. After a failure the bytes

@@ -239,11 +239,35 @@ std::string AcrossChunks() {
   return bytes + Md2Bytes(1000, {"\n"});
 }
 
+// Runs of lines that end with CR LF, long enough to be written from where
+// the reader has them, broken by lone line ends: a CR LF whose CR ends one of
+// the reader's chunks, a lone CR that ends one, a lone LF and a line going on
+// over a chunk's end in the middle of runs, and a last line without an end.
+std::string CrLfRunsAcrossChunks() {
+  std::string bytes = Md2Bytes(94);
+  // CR LF lines until `size` bytes, the last of them padded to end there.
+  const auto run_until = [&bytes](std::size_t size) {
+    while (bytes.size() + 64 < size) bytes += "a tail row that ends with CR LF\r\n";
+    bytes += std::string(size - bytes.size() - 2, 'p') + "\r\n";
+  };
+  run_until(kFileChunkBytes + 1);
+  run_until(2 * kFileChunkBytes - 1000);
+  bytes += "a lone LF\n";
+  run_until(3 * kFileChunkBytes - 1);
+  bytes += "\r";
+  run_until(4 * kFileChunkBytes - 10);
+  bytes += std::string(40, 'g') + "\r\n";
+  run_until(5 * kFileChunkBytes);
+  return bytes + "the last row";
+}
+
 TEST(ConvertMd2FileToMdFile, WritesTheBytesOfTheRowsConvertedWhole) {
   const Case cases[] = {
       {"the fixture", FileBytes(Fixture("track.md2")), ""},
       {"lines across the reader's chunks", AcrossChunks(), ""},
+      {"runs of CR LF lines across the reader's chunks", CrLfRunsAcrossChunks(), ""},
       {"the most lines", Md2Bytes(RowList::kMaxRows, {"\r"}), ""},
+      {"the most lines, all ending with CR LF", Md2Bytes(RowList::kMaxRows), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,6 +295,10 @@ TEST(ConvertMd2FileToMdFile, FailsAsTheRowsWouldAndWritesNothing) {
       {"a file too short", Md2Bytes(40),
        "in.md2:44: line 44 is needed, but the file has only 40 lines"},
       {"32,768 lines, the 6th no number", lines, "in.md2:32768: more than 32,767 lines"},
+      {"32,768 lines ending with CR LF", Md2Bytes(RowList::kMaxRows + 1),
+       "in.md2:32768: more than 32,767 lines"},
+      {"32,767 lines ending with CR LF and a part of one more", Md2Bytes(RowList::kMaxRows) + "7",
+       "in.md2:32768: more than 32,767 lines"},
       {"a good file", AcrossChunks(), ""},
   };
   for (const Case& c : cases) {

@@ -50,7 +50,9 @@ class FileDescriptor {
 // bytes still all go out. Gives the system's error, if any.
 int WriteAll(int fd, std::string_view bytes);
 
-// Writes every piece `source` gives. Gives the system's error, if any.
+// Writes every piece `source` gives, in order, in writes of kFileChunkBytes
+// each but the last, however the pieces are cut. Gives the system's error,
+// if any.
 int WriteChunks(int fd, ByteSource& source);
 
 // Reads the first `size` bytes of the file open as `fd` into `bytes`, from

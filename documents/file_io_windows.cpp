@@ -389,7 +389,7 @@ Status FileReader::Open(const InputFile& input, std::size_t& size) {
     if (static_cast<unsigned long long>(file_size.QuadPart) > kMaxFileBytes) return FileTooLarge();
     size = static_cast<std::size_t>(file_size.QuadPart);
   }
-  buffer_ = std::make_unique<char[]>(kFileChunkBytes);
+  buffer_ = std::make_unique_for_overwrite<char[]>(kFileChunkBytes);
   file_ = reinterpret_cast<std::intptr_t>(handle);
   owned_ = opened.Release() != INVALID_HANDLE_VALUE;
   return Status::Ok();

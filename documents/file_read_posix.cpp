@@ -34,7 +34,7 @@ Status FileReader::Open(const InputFile& input, std::size_t& size) {
     if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) return FileTooLarge();
     size = static_cast<std::size_t>(info.st_size);
   }
-  buffer_ = std::make_unique<char[]>(kFileChunkBytes);
+  buffer_ = std::make_unique_for_overwrite<char[]>(kFileChunkBytes);
   file_ = fd;
   owned_ = opened.Release() >= 0;
   return Status::Ok();

@@ -1,6 +1,7 @@
 #include "documents/number_text.h"
 
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 
 #include "documents/decimal_digits.h"
@@ -9,6 +10,17 @@ namespace md2conv {
 namespace {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Whether `value` is a finite whole number. Every double of 2^52 or more is
+// whole; below that a conversion to an integer and back keeps exactly the
+// whole ones. (std::trunc would say the same, but is a call into the maths
+// library, which the command line program would then load for it alone.)
+bool IsWhole(double value) {
+  if (!std::isfinite(value)) return false;
+  constexpr double kAllWhole = 4503599627370496.0;  // 2^52
+  if (value >= kAllWhole || value <= -kAllWhole) return true;
+  return static_cast<double>(static_cast<std::int64_t>(value)) == value;
+}
 
 // Turns scientific notation ("d.ddde-7") into plain digits.
 std::string PlainFromScientific(const std::string& text) {
@@ -84,7 +96,7 @@ std::optional<char16_t> OtherDecimalSeparator(std::u16string_view field,
 std::u16string WriteNumber(double value, char16_t decimal_separator) {
   if (value == 0) value = 0;  // negative zero is written as "0"
   // A whole value keeps all its digits; only fractions are rounded.
-  const bool whole = std::isfinite(value) && std::trunc(value) == value;
+  const bool whole = IsWhole(value);
   std::string text = DigitsOfDouble(value, whole);
   if (text.find('e') != std::string::npos) text = PlainFromScientific(text);
   if (text == "-0") text = "0";

@@ -38,17 +38,19 @@ fs::path TemporaryName(const fs::path& folder, const fs::path& path) {
 // unnamed file into a folder.
 std::string DescriptorName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// Gives the unnamed file `fd` the name `name`.
+// Gives the unnamed file `fd` the name `name`. A process with the right to
+// (root, or CAP_DAC_READ_SEARCH) links the descriptor itself; any other is
+// refused that at once and links it through its name under /proc, which
+// costs the system a walk through /proc.
 int LinkUnnamed(int fd, const fs::path& name) {
+#ifdef AT_EMPTY_PATH
+  if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+#endif
   if (::linkat(AT_FDCWD, DescriptorName(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
       0) {
     return 0;
   }
-  const int error = errno;
-#ifdef AT_EMPTY_PATH
-  if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
-#endif
-  return error;
+  return errno;
 }
 
 }  // namespace
@@ -61,7 +63,7 @@ TemporaryFile CreateTemporaryFile(const fs::path& folder, const fs::path& path, 
   const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (unnamed >= 0) {
     struct stat info {};
-    if (::stat(DescriptorName(unnamed).c_str(), &info) == 0 || ::geteuid() == 0) {
+    if (::geteuid() == 0 || ::stat(DescriptorName(unnamed).c_str(), &info) == 0) {
       return {unnamed, 0, true, {}};
     }
     ::close(unnamed);

@@ -66,6 +66,74 @@ const char* FindLineEnd(const char* at, const char* const end) {
   return at;
 }
 
+// The number of bits set in `bits`. The processor's own instruction is not
+// in every x86-64, and std::popcount without it is a call to a loop over the
+// bytes; this is a few shifts and adds.
+int CountBits(std::uint64_t bits) {
+#if defined(__POPCNT__)
+  return std::popcount(bits);
+#else
+  bits -= (bits >> 1) & 0x5555555555555555u;
+  bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((bits * 0x0101010101010101u) >> 56);
+#endif
+}
+
+// Passes over the lines from `at` on that end with CR LF, `most` of them at
+// most, adds their number to `ends` and gives the start of the first line not
+// passed. It stops at a line that ends otherwise (a lone CR or LF), at a line
+// with no end before `end`, or after the `most`th line; where it stops at a
+// line with an end or none, `line_end` is where that line ends (`end` for
+// none), else it is left as it was. A run of such lines, the usual case, is
+// looked at 64 bytes at a time where the processor has vector registers for
+// it (SSE2 on every x86-64): a block passes as a whole when each of its LFs
+// follows a CR and each CR is followed by an LF, and its lines are counted at
+// once, whatever their length.
+const char* PassCrLfLines(const char* at, const char* const end, std::size_t most,
+                          std::size_t& ends, const char*& line_end) {
+  const char* line = at;  // the start of the first line not passed
+  std::size_t passed = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  // Bit i is set where byte i of the 64 at `block` is `c`.
+  const auto where = [](const char* block, const __m128i& c) {
+    std::uint64_t bits = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+      bits |= static_cast<std::uint64_t>(
+                  static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, c))))
+              << (16 * part);
+    }
+    return bits;
+  };
+  std::uint64_t cr_before = 0;  // the block before ended with a CR: this one begins with its LF
+  for (const char* block = at; end - block >= 64; block += 64) {
+    const std::uint64_t crs = where(block, cr);
+    const std::uint64_t lfs = where(block, lf);
+    if (lfs != ((crs << 1) | cr_before)) break;
+    const auto lines = static_cast<std::size_t>(CountBits(lfs));
+    if (lines > most - passed) break;
+    passed += lines;
+    if (lfs != 0) line = block + std::bit_width(lfs);
+    cr_before = crs >> 63;
+  }
+#endif
+  // The rest, or the block that did not pass, a line at a time.
+  while (passed < most) {
+    const char* const found = FindLineEnd(line, end);
+    if (end - found < 2 || found[0] != '\r' || found[1] != '\n') {
+      line_end = found;
+      break;
+    }
+    line = found + 2;
+    ++passed;
+  }
+  ends += passed;
+  return line;
+}
+
 // Room made up front for at most this many characters: far more than any
 // magic data file holds, so a real file is read without moving its rows, while
 // a huge file that is not one fails at its 32,768th line without first taking
@@ -104,22 +172,42 @@ std::size_t LineCutter::CopyLines(std::string_view& bytes, std::size_t most_ends
   const char* copied = at;  // the bytes before it are in `out`
   std::size_t ends = 0;
   while (at != end && ends < most_ends) {
-    const char* const line_end = FindLineEnd(at, end);
+    // Lines that end with CR LF stay as they stand.
+    const char* line_end = end;
+    at = PassCrLfLines(at, end, most_ends - ends, ends, line_end);
+    if (at == end || ends == most_ends) break;
     if (line_end == end) {
       in_line = true;
       at = end;
       break;
     }
+    // A lone CR or LF: the line is appended with a CR LF end instead.
     ++ends;
-    at = PastLineEnd(line_end, end);
-    // A CR LF stays as it stands, and so do the bytes before it.
-    if (at - line_end == 2) continue;
     out.append(copied, line_end);
     out.append("\r\n");
-    copied = at;
+    copied = at = PastLineEnd(line_end, end);
   }
   out.append(copied, at);
   bytes = std::string_view(at, static_cast<std::size_t>(end - at));
+  return ends;
+}
+
+std::size_t LineCutter::TakeCrLfLines(std::string_view& bytes, std::size_t most_ends,
+                                      std::string_view& taken, bool& in_line) {
+  in_line = false;
+  SkipLfAfterCr(bytes);
+  const char* const at = bytes.data();
+  const char* const end = at + bytes.size();
+  std::size_t ends = 0;
+  const char* line_end = nullptr;
+  const char* stop = PassCrLfLines(at, end, most_ends, ends, line_end);
+  if (stop != end && line_end == end) {
+    // The last line goes on in the next piece; what came of it stands.
+    in_line = true;
+    stop = end;
+  }
+  taken = std::string_view(at, static_cast<std::size_t>(stop - at));
+  bytes.remove_prefix(taken.size());
   return ends;
 }
 

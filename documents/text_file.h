@@ -45,6 +45,17 @@ class LineCutter {
   std::size_t CopyLines(std::string_view& bytes, std::size_t most_ends, std::string& out,
                         bool& in_line);
 
+  // Takes from the front of `bytes` what CopyLines would append unchanged,
+  // without copying it: the lines that end with CR LF, at most `most_ends`
+  // of them, and, where no line end follows, the part of a line that goes on
+  // in the next piece, which `in_line` then says. `taken` is set to those
+  // bytes (a view into `bytes`), and the number of lines ended is given. It
+  // stops before a line that ends with a lone CR or LF, or with a CR that is
+  // the last byte of `bytes`; such a line, and what follows, stays in `bytes`
+  // for CopyLines.
+  std::size_t TakeCrLfLines(std::string_view& bytes, std::size_t most_ends, std::string_view& taken,
+                            bool& in_line);
+
  private:
   // Passes over an LF at the start of `bytes` that ends the CR the last
   // piece ended with.

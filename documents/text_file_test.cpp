@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "documents/code_page.h"
 #include "testing/test_support.h"
 
@@ -263,6 +269,70 @@ TEST(LineCutter, CopyLinesGivesTheLinesWithCrLfEndsHoweverCut) {
   EXPECT_FALSE(in_line);
   EXPECT_EQ(cutter.CopyLines(bytes, 0, copied, in_line), 0u);
   EXPECT_EQ(bytes, "c\r\nd");
+}
+
+// The bytes with every line end made CR LF, as far as the `most`th line end,
+// and the number of line ends in them: what cutting and copying lines must
+// give, worked out a byte at a time.
+std::pair<std::string, std::size_t> WithCrLfEnds(std::string_view bytes, std::size_t most) {
+  std::string out;
+  std::size_t ends = 0;
+  for (std::size_t at = 0; at < bytes.size() && ends < most; ++at) {
+    if (bytes[at] != '\r' && bytes[at] != '\n') {
+      out += bytes[at];
+      continue;
+    }
+    out += "\r\n";
+    ++ends;
+    if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') ++at;
+  }
+  return {out, ends};
+}
+
+// Lines of any length with every kind of line end, mostly CR LF in runs that
+// span many of the 64 bytes looked at together, cut into pieces anywhere:
+// copying them, or taking the CR LF lines where they lie and copying the
+// others as the file conversion does, gives each line with a CR LF end, up
+// to the line asked for.
+TEST(LineCutter, TakingAndCopyingLinesGiveCrLfEndsHoweverCut) {
+  std::mt19937 random(27);
+  const auto below = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    const std::size_t lines = below(60);
+    const std::size_t longest = below(4) == 0 ? 200 : 40;
+    for (std::size_t line = 0; line < lines; ++line) {
+      bytes += std::string(below(longest), static_cast<char>('a' + line % 26));
+      const std::size_t end = below(20);
+      bytes += end == 0 ? "\r" : end == 1 ? "\n" : end == 2 ? "" : "\r\n";
+    }
+    const std::size_t most = below(3) == 0 ? below(lines + 1) : 100000;
+    const auto [expected, expected_ends] = WithCrLfEnds(bytes, most);
+    std::vector<std::string_view> pieces;
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t size = 1 + below(below(2) == 0 ? 8 : 300);
+      pieces.push_back(std::string_view(bytes).substr(at, size));
+      at += size;
+    }
+    for (const bool taking : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "round " << round << (taking ? ", taking" : ""));
+      LineCutter cutter;
+      std::string out;
+      std::size_t ends = 0;
+      for (std::string_view piece : pieces) {
+        bool in_line = false;
+        if (taking) {
+          std::string_view taken;
+          ends += cutter.TakeCrLfLines(piece, most - ends, taken, in_line);
+          out += taken;
+        }
+        ends += cutter.CopyLines(piece, most - ends, out, in_line);
+        if (!piece.empty()) break;  // the lines asked for are all there
+      }
+      ASSERT_EQ(out, expected);
+      ASSERT_EQ(ends, expected_ends);
+    }
+  }
 }
 
 TEST(TextRowParser, UndoRemovesOnlyTheRowsItAppended) {
