@@ -66,6 +66,7 @@ const char* FindLineEnd(const char* at, const char* const end) {
   return at;
 }
 
+#if defined(__SSE2__)
 // The number of bits set in `bits`. The processor's own instruction is not
 // in every x86-64, and std::popcount without it is a call to a loop over the
 // bytes; this is a few shifts and adds.
@@ -79,6 +80,7 @@ int CountBits(std::uint64_t bits) {
   return static_cast<int>((bits * 0x0101010101010101u) >> 56);
 #endif
 }
+#endif
 
 // Passes over the lines from `at` on that end with CR LF, `most` of them at
 // most, adds their number to `ends` and gives the start of the first line not
