@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/code_page.h"
 #include "md2conv_version.h"
 #include "testing/run_program.h"
 #include "testing/windows_dialogs.h"
@@ -27,7 +28,7 @@ using md2conv::testing::DialogOf;
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-std::string Narrow(const std::wstring& text) { return md2conv::testing::Utf8OfWide(text); }
+std::string Narrow(const std::wstring& text) { return md2conv::ToUtf8(text); }
 
 std::wstring WindowText(HWND window) {
   wchar_t text[4096] = {};

@@ -12,18 +12,10 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "documents/code_page.h"
 #include "documents/utf8.h"
 
 namespace {
-
-std::string Utf8(const wchar_t* text) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes.data(), size, nullptr, nullptr);
-  bytes.pop_back();  // the terminating zero
-  return bytes;
-}
 
 // Writes UTF-8 text to a console as UTF-16, so that file names in messages
 // show their own letters whatever code page the console has. Into a file or
@@ -76,7 +68,7 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
-    args.push_back(Utf8(argv[i]));
+    args.push_back(md2conv::ToUtf8(std::wstring_view(argv[i])));
     // "/?" asks a Windows program for its help.
     if (args.back() == "/?" && !options_ended) args.back() = "--help";
     options_ended = options_ended || args.back() == "--";

@@ -71,4 +71,17 @@ std::string ToUtf8(std::u16string_view text) {
   return out;
 }
 
+std::string ToUtf8(std::wstring_view text) {
+  if constexpr (sizeof(wchar_t) == sizeof(char16_t)) {
+    return ToUtf8(std::u16string(text.begin(), text.end()));
+  } else {
+    std::string out;
+    for (const wchar_t c : text) {
+      const auto code = static_cast<char32_t>(c);
+      AppendUtf8(code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ? 0xFFFD : code, out);
+    }
+    return out;
+  }
+}
+
 }  // namespace md2conv

@@ -28,6 +28,11 @@ char EncodeWindows1252(char16_t c);
 // UTF-8 for messages meant for a person (file names, field texts).
 std::string ToUtf8(std::u16string_view text);
 
+// The same for the system's wide text: UTF-16 where wchar_t has 16 bits
+// (Windows), UTF-32 elsewhere. A lone surrogate, or a value that is no
+// character, becomes U+FFFD.
+std::string ToUtf8(std::wstring_view text);
+
 }  // namespace md2conv
 
 #endif  // MD2CONV_DOCUMENTS_CODE_PAGE_H_

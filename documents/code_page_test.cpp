@@ -40,6 +40,9 @@ TEST(CodePage, ToUtf8) {
   EXPECT_EQ(ToUtf8(u"\u00E9\u20AC"), "\xC3\xA9\xE2\x82\xAC");
   EXPECT_EQ(ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
   EXPECT_EQ(ToUtf8(std::u16string(1, char16_t{0xD800})), "\xEF\xBF\xBD");
+  // The system's wide text, whatever the width of its characters.
+  EXPECT_EQ(ToUtf8(std::wstring_view(L"a\u00E9\U0001F600")), "a\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(ToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "testing/test_support.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "testing/decimal_separator_setting_windows.h"
 #endif
 
 namespace md2conv {
@@ -230,13 +230,9 @@ TEST(ConvertMd2ToMd, StopsAtAFieldThatIsNotANumber) {
 // The same file where the user's regional settings have the decimal comma,
 // set for a moment as the control panel does: the reason names it.
 TEST(ConvertMd2ToMd, NamesTheRegionalDecimalSeparator) {
-  wchar_t saved[8] = {};
-  ASSERT_GT(::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, saved, 8), 0);
-  struct Restore {
-    const wchar_t* value;
-    ~Restore() { ::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, value); }
-  } restore{saved};
-  ASSERT_TRUE(::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, L","));
+  testing::DecimalSeparatorSetting setting;
+  ASSERT_TRUE(setting.saved());
+  ASSERT_TRUE(setting.Set(L","));
   RowList md;
   const Status status = ConvertMd2ToMd(With(Md2Rows(100), 2, u"4.5"), md, SystemDecimalSeparator());
   EXPECT_EQ(status.ToString(),

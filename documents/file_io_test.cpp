@@ -24,6 +24,7 @@
 #include <tuple>
 #endif
 
+#include "documents/code_page.h"
 #include "documents/text_file.h"
 #include "testing/test_support.h"
 #ifndef _WIN32
@@ -60,13 +61,7 @@ std::string WindowsMessage(DWORD error) {
          std::wstring_view(L"\r\n .").find(wide.back()) != std::wstring_view::npos) {
     wide.pop_back();
   }
-  std::string text(
-      static_cast<std::size_t>(::WideCharToMultiByte(
-          CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr)),
-      '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
-                        static_cast<int>(text.size()), nullptr, nullptr);
-  return text;
+  return ToUtf8(wide);
 }
 std::string NoSuchFile() { return WindowsMessage(ERROR_FILE_NOT_FOUND); }
 std::string NoSuchFolder() { return WindowsMessage(ERROR_PATH_NOT_FOUND); }

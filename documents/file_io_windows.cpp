@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "documents/code_page.h"
 #include "documents/console_guard_windows.h"
 #include "documents/file_io.h"
 
@@ -37,13 +38,7 @@ std::string SystemMessage(DWORD error) {
     wide.pop_back();
   }
   if (wide.empty()) return "system error " + std::to_string(error);
-
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
-                        nullptr, nullptr);
-  return text;
+  return ToUtf8(wide);
 }
 
 Status SystemError(const std::string& what, DWORD error) {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "testing/decimal_separator_setting_windows.h"
 #endif
 
 namespace md2conv {
@@ -139,12 +139,8 @@ TEST(SystemDecimalSeparator, IsAPointOrAComma) {
 // Changes the user's regional settings for a moment, as the control panel
 // does, and puts them back afterwards.
 TEST(SystemDecimalSeparator, FollowsTheUsersRegionalSettings) {
-  wchar_t saved[8] = {};
-  ASSERT_GT(::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, saved, 8), 0);
-  struct Restore {
-    const wchar_t* value;
-    ~Restore() { ::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, value); }
-  } restore{saved};
+  testing::DecimalSeparatorSetting setting;
+  ASSERT_TRUE(setting.saved());
 
   struct Case {
     const wchar_t* setting;
@@ -153,7 +149,7 @@ TEST(SystemDecimalSeparator, FollowsTheUsersRegionalSettings) {
   const Case cases[] = {{L",", u','}, {L".", u'.'}, {L"'", u'\''}, {L"::", u'.'}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.separator));
-    ASSERT_TRUE(::SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, c.setting));
+    ASSERT_TRUE(setting.Set(c.setting));
     EXPECT_EQ(SystemDecimalSeparator(), c.separator);
   }
 }

@@ -2,8 +2,7 @@
 #define MD2CONV_TESTING_WINDOWS_DIALOGS_H_
 
 // Finding the dialogs another process shows on Windows, for the tests and
-// test tools that answer them as a user would. Header only: the installer's
-// page walker links nothing else of the project's.
+// test tools that answer them as a user would. Header only.
 
 #include <windows.h>
 
@@ -11,17 +10,6 @@
 #include <string>
 
 namespace md2conv::testing {
-
-// `wide` as UTF-8.
-inline std::string Utf8OfWide(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
-                        nullptr, nullptr);
-  return text;
-}
 
 // The window class of `window` ("#32770" for a dialog, "Button", "Static").
 inline std::wstring ClassName(HWND window) {

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "documents/code_page.h"
 #include "testing/windows_dialogs.h"
 
 namespace {
@@ -36,7 +37,7 @@ constexpr int kPagePlace = 1018;   // where the pages go: only the installer's w
 constexpr int kHeaderTitle = 1037;
 constexpr int kFolderField = 1019;
 
-std::string Utf8(const std::wstring& wide) { return md2conv::testing::Utf8OfWide(wide); }
+std::string Utf8(const std::wstring& wide) { return md2conv::ToUtf8(wide); }
 
 std::wstring Text(HWND window) {
   wchar_t text[1024] = {};
