@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Elsewhere than on Windows a program always has its standard streams.
 
 #include <cstdio>

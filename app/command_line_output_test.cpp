@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // md2conv.exe's --help, --version and wrong usage on Windows: started as
 // Explorer, a shortcut or cmd start a window program, with no standard
 // streams, it shows the text in a message box and ends with its exit status

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // On Windows a window program gets standard streams only when whoever
 // starts it hands them over (a redirection, a pipe); started from Explorer,
 // a shortcut or cmd, it has none, and what it writes goes nowhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // md2conv: the converter window. `md2conv FILE` loads FILE once the window
 // is up, as if it had been chosen in the open dialog; that is how a file
 // manager opens an .md2 file with it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* md2conv_bench_c_durable_copy FROM TO: the least a program can do to
  * replace TO safely with the bytes of FROM, written in plain C and linked
  * as C programs are: read, write a temporary file beside TO, flush it to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // md2conv-cli as a whole process: its time against a plain C program that
 // replaces a file safely with a copy of another, on the largest file and on
 // the fixture (cli-vs-c-durable-copy, cli-vs-c-durable-copy-small), against a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // md2conv_bench_copy_file FROM TO: copies a file with the core's file API as
 // md2conv-cli reads and writes, as a process: FROM read a chunk at a time by
 // a FileReader, each chunk handed as it is to ReplaceFileChunks. It shows the

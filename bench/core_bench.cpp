@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The core on the largest legal input, against the I/O floor of the same
 // file API: core-vs-copy, and how the cost grows from the 140-row fixture to
 // 32,767 rows, through the rows as the window converts and streaming as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // md2conv_bench_peak_memory COMMAND [ARG...]: runs COMMAND with its standard
 // output on /dev/null and prints its peak resident memory in KiB. Exits with
 // COMMAND's exit status (125 when it could not be started or was killed).

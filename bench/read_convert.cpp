@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The native core's side of the web page's benchmark (bench/web_bench.py):
 //   md2conv_bench_read_convert --write FILE   writes the largest legal MD2 file
 //   md2conv_bench_read_convert FILE           reads FILE and converts it, and

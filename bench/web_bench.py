@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The web page's benchmark: its Load and Convert of the largest legal file,
 timed inside headless Chromium, against the native core's read and convert
 of the same file, measured alternately in the same run so that a busy

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on the largest legal input: loading and converting it until
 // both lists show every row, against the core's read and convert
 // (window-load-vs-core); its start against an empty widget's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // md2conv_bench_window_child MODE [FILE]: one window start as a whole
 // process on the offscreen platform, for the window benchmarks. It shows a
 // window and exits after its first painted frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // md2conv-cli's messages as RunCli hands them over: each piece is written to
 // standard error in one write of its own, so each must be whole lines.
 

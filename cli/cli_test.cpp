@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built md2conv-cli as a process, in a fresh folder of fixtures for
 // each case, and compares its exit status, its standard output and error, and
 // every file in the folder afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // md2conv-cli's entry on POSIX systems: converts Gp3 2000 magic data files
 // to Gp3 1.13 magic data files from the command line. The work is done by
 // RunCli; this entry only hands it the arguments, whose bytes are UTF-8 or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // On POSIX systems the shell expands wildcards before the program starts; a
 // "*" that reaches the program was quoted on purpose.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cmd and PowerShell hand "*.md2" to the program as it stands; Windows
 // programs expand it themselves.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # md2conv_start_like_c(TARGET)
 # Links a command line program so that it starts about as fast as a C
 # program on Linux, where it may run once for each of thousands of files:

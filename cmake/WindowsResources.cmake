@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # md2conv_windows_resources(TARGET DESCRIPTION [ICON file.ico])
 # Gives a Windows program what Windows reads from it: its application
 # manifest (cmake/windows.manifest.in), its version information from the one

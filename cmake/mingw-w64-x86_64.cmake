@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds for 64-bit Windows with Debian's MinGW-w64 (the POSIX-threads
 # variant, which has std::thread and std::mutex) and runs the built programs
 # under Wine. Used by scripts/windows.sh:

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a cross-built Windows program under Wine; CTest starts every test .exe
 # through this (the toolchain's CMAKE_CROSSCOMPILING_EMULATOR).
 # Usage: wine-run.sh WINE PREFIX [PROGRAM.exe [ARGUMENTS...]]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The C library's forms of the two steps, for the WebAssembly build: its C++
 // library has no floating-point std::to_chars or std::from_chars. The page's
 // C library runs in the C locale, so its point is '.', as those two write it.

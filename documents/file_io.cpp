@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What file_io.h offers on top of the two calls each system implements
 // (file_io_posix.cpp, file_io_windows.cpp).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of file_io.h on POSIX systems that are neither reading
 // (file_read_posix.cpp) nor the safe replace (file_replace_posix.cpp):
 // writing to an open descriptor, comparing files, and file names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and replacing files (file_io.h), through the line file reader and
 // writer that use them: failures with their reasons, permissions, links,
 // full disks, size limits, long names and devices.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file layer of the WebAssembly build. A web page has no file system of
 // the user's: its files come in as bytes from a file chooser or a drop, and go
 // out as a download, so every call that names a file or a descriptor fails

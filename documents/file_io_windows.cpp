@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows counterpart of file_io_posix.cpp, with the same contract
 // (file_io.h). File names go to the system as wide strings: on Windows
 // std::filesystem::path holds wchar_t, so path.c_str() is what *W functions take.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading files on POSIX systems (FileReader of file_io.h).
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The safe replace of file_io.h on POSIX systems (ReplaceFileChunks): the
 // bytes go to a temporary file beside the target (temporary_file_posix.cpp),
 // which gets the target's owner and attributes (file_attributes_posix.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-place write on POSIX systems (in_place_posix.cpp), through the
 // core's interface: ReplaceFileBytes where a temporary file cannot take the
 // file's place, and OverwriteFileInPlace. The rule every case checks: after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system's decimal separator on Windows; the rest of number_text.h is
 // the same on every system (number_text.cpp).
 

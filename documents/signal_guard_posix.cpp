@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "documents/signal_guard_posix.h"
 
 #include <limits.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Converting MD2 rows: any rows never crash the conversion. It either
 // completes with 55 + max(0, n - 94) rows, or fails at a row that is missing
 // or has no number, keeping exactly the rows a complete run would have built

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef MD2CONV_FUZZ_FUZZ_CHECK_H_
 #define MD2CONV_FUZZ_FUZZ_CHECK_H_
 

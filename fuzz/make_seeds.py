@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the seed corpora in fuzz/corpus/. Run again after changing a seed;
 the files it writes are committed, so a build never needs Python."""
 

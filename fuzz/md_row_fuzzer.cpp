@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The row operations keep their contracts for any text and any position.
 // A built row has its ";" in column 11 and splits back into the trimmed value
 // and the trimmed description, so into exactly the value and the description

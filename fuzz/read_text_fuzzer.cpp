@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a line file: any bytes give rows, or a clean failure past 32,767
 // lines; the same bytes cut into pieces give the same rows; the rows format
 // back to the input with every line end made CR LF, in one piece or many,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target once on every file given, or on every file inside each
 // folder given, in name order. CTest uses it to replay the seed corpora with
 // any compiler; with Clang, the fuzzing programs use libFuzzer's own main.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch DESTDIR with prefix /usr and checks what
 # landed there. Run by CTest as `cmake -D... -P check_install.cmake`:
 #   BUILD_DIR   the build folder to install from

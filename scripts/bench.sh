@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks in Release into build-release/, runs them one after
 # another, and ends with one line per target:
 #   NAME ratio VALUE target LIMIT

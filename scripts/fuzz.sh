@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes one target of fuzz/ with libFuzzer for a given time.
 # Usage: scripts/fuzz.sh TARGET SECONDS [LIBFUZZER OPTION...]
 #   TARGET: read_text, convert or md_row

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Walks the converter window by keyboard alone under the Orca screen reader,
 # as a blind user would, and prints after each key what Orca speaks (read
 # from Orca's debug log; no sound is made). Starts its own virtual X display,

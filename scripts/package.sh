@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package: a Release build in build-package/, then
 # `cpack -G DEB`. Prints the package's path last.
 #

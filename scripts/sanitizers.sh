@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run-time settings for programs built with MD2CONV_SANITIZE=ON (sourced by
 # scripts/test.sh and scripts/fuzz.sh): stop at the first report of any
 # sanitizer, and check for leaks at exit.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything and runs every test headless, in stages: the format check
 # of the C++ sources against .clang-format, the normal build in build/, then
 # an AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/ that

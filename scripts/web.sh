@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the web page into build-web/md2conv.html: the converter's C++ core
 # and session compiled to WebAssembly with Debian's emscripten, in one HTML
 # file that needs nothing else. With --test it then runs the page's tests in

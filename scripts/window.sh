@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the converter and opens its window. Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds md2conv for 64-bit Windows with MinGW-w64, statically linked,
 # into build-windows/: the window md2conv.exe against a static Windows Qt
 # (built once per machine by scripts/windows_qt.sh), md2conv-cli.exe, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds a static Qt for 64-bit Windows (MinGW-w64) once per machine, from
 # Debian's own qt6-base source of the same version as the installed
 # qt6-base-dev, which serves as the host Qt (moc, rcc, uic).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter session's rules, without any toolkit: each case is a
 // sequence of user steps, with the fields of the view that must then hold
 // written out after the step they follow.

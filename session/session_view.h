@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef MD2CONV_SESSION_SESSION_VIEW_H_
 #define MD2CONV_SESSION_SESSION_VIEW_H_
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Puts the page together as one self-contained HTML file.
 
 Takes the page's template, style sheet and script, the WebAssembly module and

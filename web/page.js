@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 'use strict';
 // The page is a view of the converter session, which is compiled from the
 // project's C++ to WebAssembly. It creates the controls from the session's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives the page in headless Chromium for its tests and its benchmark."""
 
 import base64

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The page in real headless Chromium, driven by chromedriver as a user would
 drive it: files go in through the file input or a drop, and come out as
 downloads, which are compared byte for byte.

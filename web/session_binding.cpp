@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter session as the page's JavaScript sees it (embind). The page
 // passes the user's intents in and draws the plain value View() gives back;
 // every rule of the conversion, the editing, the statuses and the flow stays

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Statuses for the assistive technology of Linux and other X11 and Wayland
 // desktops (AT-SPI): screen readers speak a notification when it starts
 // showing, which Qt tells them of itself.

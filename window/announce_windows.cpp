@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Statuses for the screen readers of Windows (UI Automation). Qt's bridge
 // there makes nothing of an object that starts showing, but it raises a UI
 // Automation notification, which Narrator and NVDA speak, for a value change

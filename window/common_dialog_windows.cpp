@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system's own file dialogs, for the window on the Windows platform.
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as a screen reader and a keyboard-only user meet it: what
 // assistive technology is told of each control, the row lists as lists, the
 // events when the arrows move and when a status appears, the Tab order, the

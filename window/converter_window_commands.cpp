@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Load, Convert, Save and Exit: each handed to the session, with the file
 // dialogs the session asks for.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Load, Convert, Save and Exit, in both views, with the file dialogs scripted
 // (and once with Qt's real file dialogs).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Selecting rows and editing the value of one MD row, handed to the session.
 
 #include <QLineEdit>

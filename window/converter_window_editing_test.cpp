@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Selecting rows with the pointer and the keys, and editing MD rows.
 
 #include <QLineEdit>

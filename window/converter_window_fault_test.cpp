@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults from the files the user picks, in both views: each Load or Save
 // fails without a crash, damages no file and leaves no file behind, and the
 // window stays usable, so that a good Load, Convert and Save still work.

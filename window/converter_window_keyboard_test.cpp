@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window used from the keyboard alone: real key presses in the active
 // window, and after each step the control that has the focus.
 

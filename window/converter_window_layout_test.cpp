@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's controls, its two views and the "Show" choice.
 
 #include <cstdlib>

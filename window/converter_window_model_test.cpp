@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A model-based test of the window: thousands of random sequences of user
 // actions on ConverterWindow, each of a few dozen steps, with what must always hold
 // checked after every step.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Expand on a small screen: the expanded window keeps its top-left corner
 // where it fits and otherwise moves just far enough to lie on the screen.
 //

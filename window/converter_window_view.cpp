@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view switches and the "Show" choice, handed to the session, and Render:
 // the one place where the session's view reaches the widgets.
 

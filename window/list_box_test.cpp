@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list box on its own: where its rows lie, what the pointer and the keys
 // select, how far it scrolls, and that it paints the selected row where the
 // row is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on Qt's Windows platform, which the offscreen platform of the
 // other tests stands in for: its style, its outer size and place as Windows
 // counts them, and its file dialogs, which are the system's own. The test drives

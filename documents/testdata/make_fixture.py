@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes track.md2, a complete 140-row Gp3 2000 magic data file made up for
 the tests, and track.md, the file it must convert to.
 

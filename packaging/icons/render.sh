@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the PNG sizes of the application icon from md2conv.svg.
 # The PNGs are committed; run this again after changing the SVG.
 # Needs rsvg-convert (Debian package librsvg2-bin).

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the Windows installer under Wine as users would, in a Wine prefix of
 # its own made afresh in SCRATCH:
 # - through its pages (PAGES clicks "Next" and reads each page), and again

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the programs of the Windows zip as a Windows machine will take them:
 # each imports only DLLs that come with Windows (everything else, the C++
 # runtime and Qt included, is linked in), the window is a GUI program and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Goes through the pages of an installer or uninstaller as a user would and
 // prints what each page shows, for check_installer.sh: one line a page with
 // its title, the text of its forward button and, where the page has them,

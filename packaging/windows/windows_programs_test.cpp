@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the built Windows programs and the installer as Windows reads them:
 // the application manifest through the system's activation contexts (so a
 // manifest Windows would not parse fails here too), the subsystem version

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the window's icons and button pictures as XPM files.
 
 Each picture is pixel art: one string a row, one character a pixel, and a
