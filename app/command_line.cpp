@@ -4,25 +4,60 @@
 #include <cerrno>
 #include <cstring>
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-
 #include "md2conv_version.h"
 
 namespace md2conv {
 namespace {
 
-const QString kUsage = QStringLiteral("Usage: md2conv [FILE]\n");
+const QString kUsage = QStringLiteral("Usage: md2conv [OPTIONS] [FILE]\n");
 
 const QString kHelp =
     kUsage + QStringLiteral(
                  "Opens the window that converts Gp3 2000 magic data (*.md2) to Gp3 1.13\n"
                  "magic data (*.md). With FILE, loads it as if it had been chosen in the\n"
                  "open dialog: in the reduced view it is converted at once and the save\n"
-                 "dialog asks where to save it.\n"
+                 "dialog asks where to save it. \"--\" ends the options: what follows is\n"
+                 "FILE, whatever it looks like.\n"
                  "\n"
+                 "Options:\n"
                  "  -h, --help     print this help and exit\n"
-                 "  -v, --version  print the version and exit\n");
+                 "  -v, --version  print the version and exit\n"
+                 "The window toolkit's own options (-platform NAME, -style NAME, -reverse,\n"
+                 "...) are passed on to it.\n"
+                 "\n"
+                 "Exit status: 0 when the window was closed, 2 for wrong usage.\n");
+
+// The options of the window toolkit that a user may give, read by it once it
+// starts; the command line is checked before that, so they are known here.
+// Each may also be written with two dashes, and those taking a value as
+// "-name=VALUE".
+struct ToolkitOption {
+  const char* name;
+  bool takes_value;
+};
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"geometry", true},
+    {"qwindowtitle", true},
+    {"title", true},
+    {"qwindowicon", true},
+    {"icon", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"session", true},
+    {"display", true},
+    {"name", true},
+    {"qmljsdebugger", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    {"nograb", false},
+    {"dograb", false},
+    {"sync", false},
+};
 
 CommandLine UsageError(const QString& reason) {
   return {CommandLine::Action::kUsageError, QString(),
@@ -30,21 +65,48 @@ CommandLine UsageError(const QString& reason) {
               QStringLiteral("Try \"md2conv --help\" for more information.\n")};
 }
 
+CommandLine Print(const QString& text) { return {CommandLine::Action::kPrint, QString(), text}; }
+
 }  // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
-  QCommandLineParser parser;
-  const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-  const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-  parser.addOption(help);
-  parser.addOption(version);
-  if (!parser.parse(arguments)) return UsageError(parser.errorText());
-  if (parser.isSet(help)) return {CommandLine::Action::kPrint, QString(), kHelp};
-  if (parser.isSet(version)) {
-    return {CommandLine::Action::kPrint, QString(),
-            QStringLiteral("md2conv " MD2CONV_VERSION "\n")};
+  QStringList files;
+  bool only_files = false;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (only_files || argument == u"-" || !argument.startsWith(u'-')) {
+      files << argument;
+      continue;
+    }
+    if (argument == u"--") {
+      only_files = true;
+      continue;
+    }
+    if (argument == u"-h" || argument == u"--help") return Print(kHelp);
+    if (argument == u"-v" || argument == u"--version") {
+      return Print(QStringLiteral("md2conv " MD2CONV_VERSION "\n" MD2CONV_LICENSE_LINE "\n"));
+    }
+
+    const qsizetype equals = argument.indexOf(u'=');
+    const QString name = equals < 0 ? argument : argument.left(equals);
+    if (name == u"--help" || name == u"--version") {
+      return UsageError(name + QStringLiteral(" takes no value"));
+    }
+    const QString bare = name.mid(name.startsWith(u"--") ? 2 : 1);
+    const ToolkitOption* toolkit = nullptr;
+    for (const ToolkitOption& option : kToolkitOptions) {
+      if (bare == QLatin1StringView(option.name)) toolkit = &option;
+    }
+    if (toolkit == nullptr) return UsageError(QStringLiteral("unknown option ") + name);
+    if (!toolkit->takes_value) {
+      if (equals >= 0) return UsageError(name + QStringLiteral(" takes no value"));
+      continue;
+    }
+    if (equals < 0) {
+      if (i + 1 == arguments.size()) return UsageError(name + QStringLiteral(" needs a value"));
+      ++i;
+    }
   }
-  const QStringList files = parser.positionalArguments();
   if (files.size() > 1) return UsageError(QStringLiteral("one FILE at most"));
   return {CommandLine::Action::kOpenWindow, files.value(0), QString()};
 }
@@ -54,20 +116,6 @@ int ToolkitArgumentCount(int argc, const char* const* argv) {
     if (std::strcmp(argv[i], "--") == 0) return i;
   }
   return argc;
-}
-
-std::optional<CommandLine> AnswerWithoutDisplay(const QStringList& arguments) {
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& argument = arguments[i];
-    if (argument == u"--") break;
-    if (argument == u"-h" || argument == u"--help" || argument == u"-v" ||
-        argument == u"--version") {
-      // The toolkit's own options do not matter for these: only they are
-      // read.
-      return ParseCommandLine(QStringList{arguments.front(), argument});
-    }
-  }
-  return std::nullopt;
 }
 
 int PrintText(std::FILE* stream, const QString& text) {

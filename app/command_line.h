@@ -3,7 +3,6 @@
 #define MD2CONV_APP_COMMAND_LINE_H_
 
 #include <cstdio>
-#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -26,19 +25,17 @@ struct CommandLine {
 inline constexpr int kUsageExit = 2;
 
 // Reads `arguments` (the program's name first): at most one FILE, -h/--help
-// and -v/--version; "--" ends the options. Anything else is wrong usage,
-// with a message that names it and points to --help.
+// and -v/--version, and the window toolkit's own options (-platform NAME,
+// -style NAME, -reverse, ...), which are left to the toolkit; "--" ends the
+// options. Anything else is wrong usage, worded as md2conv-cli words it,
+// with the usage and a pointer to --help. Needs no display, so that every
+// answer but kOpenWindow is given before the toolkit starts.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 // How many of the `argc` arguments in `argv` (the program's name first) the
 // toolkit is given to read its own options from (-platform, -reverse, ...):
 // those before the first "--". Every argument after it is a file name.
 int ToolkitArgumentCount(int argc, const char* const* argv);
-
-// The answer to -h/--help or -v/--version among the arguments before "--"
-// (the program's name first), which needs no display, so that it comes
-// before the toolkit starts; nothing for any other command line.
-std::optional<CommandLine> AnswerWithoutDisplay(const QStringList& arguments);
 
 // Writes `text` to `stream` and flushes it. A failure (a full disk, a closed
 // pipe) is reported on standard error, naming the reason, and gives 1;

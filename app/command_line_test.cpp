@@ -23,9 +23,12 @@ class CommandLineTest : public QObject {
   void Parses_data();
   void Parses();
   void OnlyArgumentsBeforeDashDashGoToTheToolkit();
-  void HelpAndVersionNeedNoDisplay();
 #ifdef MD2CONV_WINDOW_PROGRAM
   void HelpAndVersionAsRun();
+  void UsageErrorsAsRunWithoutDisplay();
+#endif
+#if defined(MD2CONV_WINDOW_PROGRAM) && defined(MD2CONV_CLI_PROGRAM)
+  void BothProgramsWordUsageErrorsAlike();
 #endif
 };
 
@@ -51,20 +54,6 @@ void CommandLineTest::OnlyArgumentsBeforeDashDashGoToTheToolkit() {
   QCOMPARE(parsed.file, QString("-reverse"));
 }
 
-void CommandLineTest::HelpAndVersionNeedNoDisplay() {
-  const auto answer = [](const QStringList& arguments) {
-    return md2conv::AnswerWithoutDisplay(QStringList{"md2conv"} + arguments);
-  };
-  QCOMPARE(answer({"--help"})->text.section(u'\n', 0, 0), QString("Usage: md2conv [FILE]"));
-  QCOMPARE(answer({"-platform", "offscreen", "-v"})->text,
-           QString("md2conv " MD2CONV_VERSION "\n"));
-  QCOMPARE(answer({"track.md2", "-h"})->action, CommandLine::Action::kPrint);
-  QVERIFY(!answer({}));
-  QVERIFY(!answer({"track.md2"}));
-  QVERIFY(!answer({"--", "--help"}));  // a file named --help
-  QVERIFY(!answer({"--help=yes"}));    // wrong usage, for the parser to say
-}
-
 #ifdef MD2CONV_WINDOW_PROGRAM
 // The built program, where there is no display at all: --help and
 // --version answer and end with 0, and a failure to write them ends with 1
@@ -78,16 +67,81 @@ void CommandLineTest::HelpAndVersionAsRun() {
   md2conv::testing::ProgramResult run =
       md2conv::testing::RunProgram({program, "--help"}, folder.path(), "");
   QCOMPARE(run.exit_status, 0);
-  QVERIFY(run.out.rfind("Usage: md2conv [FILE]\n", 0) == 0);
+  QVERIFY(run.out.rfind("Usage: md2conv [OPTIONS] [FILE]\n", 0) == 0);
   run = md2conv::testing::RunProgram({program, "--version"}, folder.path(), "");
   QCOMPARE(run.exit_status, 0);
-  QCOMPARE(run.out, std::string("md2conv " MD2CONV_VERSION "\n"));
+  QCOMPARE(run.out, std::string("md2conv " MD2CONV_VERSION "\n" MD2CONV_LICENSE_LINE "\n"));
   for (const char* option : {"--help", "--version"}) {
     run = md2conv::testing::RunProgram(
         {"sh", "-c", "exec \"$0\" " + std::string(option) + " > /dev/full", program}, folder.path(),
         "");
     QCOMPARE(run.exit_status, 1);
     QVERIFY2(run.err.find("md2conv: cannot write the text: ") == 0, run.err.c_str());
+  }
+}
+
+// Wrong usage is answered before the toolkit starts, which without a
+// display would end the program with the toolkit's own error: the reason
+// and the usage on standard error, nothing on standard output, status 2.
+void CommandLineTest::UsageErrorsAsRunWithoutDisplay() {
+  qunsetenv("DISPLAY");
+  qunsetenv("WAYLAND_DISPLAY");
+  qunsetenv("QT_QPA_PLATFORM");
+  const md2conv::testing::TempFolder folder;
+  const std::string program = MD2CONV_WINDOW_PROGRAM;
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"a.md2", "b.md2"}, "one FILE at most"},
+      {{"-platform"}, "-platform needs a value"},
+      {{"-platform", "offscreen", "--help=yes"}, "--help takes no value"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> command{program};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    const md2conv::testing::ProgramResult run =
+        md2conv::testing::RunProgram(command, folder.path(), "");
+    QCOMPARE(run.exit_status, md2conv::kUsageExit);
+    QCOMPARE(run.out, std::string());
+    QCOMPARE(run.err, "md2conv: " + c.reason +
+                          "\nUsage: md2conv [OPTIONS] [FILE]\n"
+                          "Try \"md2conv --help\" for more information.\n");
+  }
+}
+#endif
+
+#if defined(MD2CONV_WINDOW_PROGRAM) && defined(MD2CONV_CLI_PROGRAM)
+// The two programs take -h/--help and -v/--version alike, and a wrong
+// option gets the same reason from both, after the program's name.
+void CommandLineTest::BothProgramsWordUsageErrorsAlike() {
+  qunsetenv("DISPLAY");
+  qunsetenv("WAYLAND_DISPLAY");
+  qunsetenv("QT_QPA_PLATFORM");
+  const md2conv::testing::TempFolder folder;
+  const auto first_line = [](const std::string& text) { return text.substr(0, text.find('\n')); };
+  const std::pair<std::string, std::string> programs[] = {{MD2CONV_WINDOW_PROGRAM, "md2conv"},
+                                                          {MD2CONV_CLI_PROGRAM, "md2conv-cli"}};
+  for (const char* wrong : {"--bogus", "-x", "--help=yes", "--version=1", "--hepl"}) {
+    for (const auto& [path, name] : programs) {
+      const md2conv::testing::ProgramResult run =
+          md2conv::testing::RunProgram({path, wrong, "track.md2"}, folder.path(), "");
+      QCOMPARE(run.exit_status, 2);
+      const std::string reason = first_line(run.err).substr(name.size() + 2);
+      const std::string window_reason =
+          first_line(md2conv::ParseCommandLine({"md2conv", wrong}).text.toStdString()).substr(9);
+      QCOMPARE(reason, window_reason);
+    }
+  }
+  for (const char* version : {"-v", "--version"}) {
+    for (const auto& [path, name] : programs) {
+      const md2conv::testing::ProgramResult run =
+          md2conv::testing::RunProgram({path, version}, folder.path(), "");
+      QCOMPARE(run.exit_status, 0);
+      QCOMPARE(run.out, name + " " MD2CONV_VERSION "\n" MD2CONV_LICENSE_LINE "\n");
+    }
   }
 }
 #endif
@@ -110,10 +164,28 @@ void CommandLineTest::Parses_data() {
       << "";
   QTest::newRow("a file after --") << QStringList{"--", "-x.md2"} << open << "-x.md2"
                                    << "";
+  QTest::newRow("a file named -") << QStringList{"-"} << open << "-"
+                                  << "";
+  QTest::newRow("toolkit options with values")
+      << QStringList{"-platform", "offscreen",    "-style=fusion",
+                     "track.md2", "--stylesheet", "x.qss"}
+      << open << "track.md2"
+      << "";
+  QTest::newRow("a toolkit option without a value")
+      << QStringList{"-reverse", "track.md2", "--widgetcount"} << open << "track.md2"
+      << "";
+  QTest::newRow("a toolkit option's value that looks like an option")
+      << QStringList{"-title", "-v"} << open << ""
+      << "";
   QTest::newRow("--help") << QStringList{"--help"} << print << ""
-                          << "Usage: md2conv [FILE]";
+                          << "Usage: md2conv [OPTIONS] [FILE]";
   QTest::newRow("-h with a file") << QStringList{"track.md2", "-h"} << print << ""
-                                  << "Usage: md2conv [FILE]";
+                                  << "Usage: md2conv [OPTIONS] [FILE]";
+  QTest::newRow("-v after toolkit options")
+      << QStringList{"-platform", "offscreen", "-v"} << print << ""
+      << "md2conv " MD2CONV_VERSION;
+  QTest::newRow("--help after --") << QStringList{"--", "--help"} << open << "--help"
+                                   << "";
   QTest::newRow("--version") << QStringList{"--version"} << print << ""
                              << "md2conv " MD2CONV_VERSION;
   QTest::newRow("-v") << QStringList{"-v"} << print << ""
@@ -121,9 +193,19 @@ void CommandLineTest::Parses_data() {
   QTest::newRow("two files") << QStringList{"a.md2", "b.md2"} << misuse << ""
                              << "md2conv: one FILE at most";
   QTest::newRow("an unknown option") << QStringList{"--bad", "a.md2"} << misuse << ""
-                                     << "md2conv: Unknown option 'bad'.";
+                                     << "md2conv: unknown option --bad";
+  QTest::newRow("an unknown short option") << QStringList{"a.md2", "-x"} << misuse << ""
+                                           << "md2conv: unknown option -x";
+  QTest::newRow("an unknown option with a value") << QStringList{"--bad=1"} << misuse << ""
+                                                  << "md2conv: unknown option --bad";
   QTest::newRow("a value for --help") << QStringList{"--help=yes"} << misuse << ""
-                                      << "md2conv: Unexpected value after '--help'.";
+                                      << "md2conv: --help takes no value";
+  QTest::newRow("a value for a toolkit option that takes none")
+      << QStringList{"-reverse=1"} << misuse << ""
+      << "md2conv: -reverse takes no value";
+  QTest::newRow("a toolkit option's missing value")
+      << QStringList{"track.md2", "-platform"} << misuse << ""
+      << "md2conv: -platform needs a value";
 }
 
 void CommandLineTest::Parses() {

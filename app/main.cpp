@@ -17,10 +17,13 @@
 int main(int argc, char* argv[]) {
   QStringList given;
   for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
-  // --help and --version need no display: answered before the toolkit
-  // starts, which ends the program where there is none.
-  if (const std::optional<md2conv::CommandLine> answer = md2conv::AnswerWithoutDisplay(given)) {
-    return md2conv::ShowCommandLineText(answer->text, /*usage_error=*/false);
+  // The help, the version and every usage error need no display: answered
+  // before the toolkit starts, which ends the program where there is none.
+  if (const md2conv::CommandLine answer = md2conv::ParseCommandLine(given);
+      answer.action != md2conv::CommandLine::Action::kOpenWindow) {
+    const bool usage_error = answer.action == md2conv::CommandLine::Action::kUsageError;
+    const int shown = md2conv::ShowCommandLineText(answer.text, usage_error);
+    return usage_error ? md2conv::kUsageExit : shown;
   }
 
   // The toolkit reads its options only before "--"; after it every argument
@@ -34,7 +37,9 @@ int main(int argc, char* argv[]) {
 
   QStringList arguments = QApplication::arguments();
   // Where the toolkit takes its arguments from the system (Windows), those
-  // after "--" may be there already.
+  // after "--" may be there already. Read again for FILE, which Windows
+  // gives here in full where the local 8-bit one above may have lost
+  // characters.
   if (toolkit_argc < argc && !arguments.contains(QStringLiteral("--"))) {
     arguments += given.mid(toolkit_argc);
   }

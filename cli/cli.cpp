@@ -61,7 +61,7 @@ std::string HelpText(char16_t decimal_separator) {
          ToUtf8(std::u16string(1, decimal_separator)) +
          "\")\n"
          "  -h, --help                print this help and exit\n"
-         "  --version                 print the version and exit\n"
+         "  -v, --version             print the version and exit\n"
          "\n"
          "An INPUT that fails is reported on standard error as FILE:LINE: REASON\n"
          "and gets no output; an output file already there stays as it was. The\n"
@@ -105,7 +105,7 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
       options.help = true;
       return std::nullopt;
     }
-    if (arg == "--version") {
+    if (arg == "-v" || arg == "--version") {
       options.version = true;
       return std::nullopt;
     }
@@ -120,6 +120,7 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
       name = "-o";
       value = arg.substr(2);
     }
+    if (name == "--help" || name == "--version") return std::string(name) + " takes no value";
     const bool is_output = name == "-o" || name == "--output";
     if (!is_output && name != "--decimal-separator") {
       return "unknown option " + std::string(name);
@@ -219,9 +220,9 @@ int RunCli(const std::vector<std::string>& args, const MessageWriter& say) {
     return options.decimal_separator ? *options.decimal_separator : SystemDecimalSeparator();
   };
   if (options.help || options.version) {
-    const Status shown =
-        WriteStandardOutput(options.help ? HelpText(decimal_separator())
-                                         : std::string(kProgram) + ' ' + MD2CONV_VERSION + '\n');
+    const Status shown = WriteStandardOutput(
+        options.help ? HelpText(decimal_separator())
+                     : std::string(kProgram) + " " MD2CONV_VERSION "\n" MD2CONV_LICENSE_LINE "\n");
     if (shown.ok()) return kExitConverted;
     report(shown);
     return kExitFailed;
