@@ -34,6 +34,9 @@ int main(int argc, char* argv[]) {
   QApplication app(toolkit_argc, toolkit_argv.data());
   QApplication::setApplicationName(QStringLiteral("md2conv"));
   QApplication::setApplicationVersion(QStringLiteral(MD2CONV_VERSION));
+  // The desktop entry's name, by which the desktop shows the window with
+  // the entry's name and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral(MD2CONV_APP_ID));
 
   QStringList arguments = QApplication::arguments();
   // Where the toolkit takes its arguments from the system (Windows), those

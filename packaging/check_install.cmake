@@ -8,6 +8,8 @@
 #   ICON_SIZES  the pixel sizes of the hicolor PNGs
 #   DATADIR, MANDIR, BINDIR   the GNUInstallDirs folders, relative to /usr
 #   VERSION     the project version that md2conv-cli --version must print
+#   APP_ID      the application's reverse-DNS id, which names the desktop
+#               entry, the file type's definition and the AppStream file
 cmake_minimum_required(VERSION 3.25)
 
 set(failures 0)
@@ -66,7 +68,7 @@ endforeach()
 
 # The desktop entry validates, and starts a program and shows an icon that
 # the package installs.
-set(desktop "${usr}/${DATADIR}/applications/md2conv.desktop")
+set(desktop "${usr}/${DATADIR}/applications/${APP_ID}.desktop")
 if(EXISTS "${desktop}")
   find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
   if(DESKTOP_FILE_VALIDATE)
@@ -97,7 +99,7 @@ endif()
 # The file type of *.md2: shared-mime-info reads it together with the
 # system's own types without a complaint, *.md2 then names this type alone,
 # *.md stays Markdown's, and the desktop entry opens files of this type.
-set(mime_xml "${usr}/${DATADIR}/mime/packages/md2conv.xml")
+set(mime_xml "${usr}/${DATADIR}/mime/packages/${APP_ID}.xml")
 if(EXISTS "${mime_xml}")
   file(READ "${mime_xml}" mime_text)
   string(REGEX MATCH "<mime-type type=\"([^\"]+)\"" ignored "${mime_text}")
@@ -115,7 +117,7 @@ if(EXISTS "${mime_xml}")
     set(mime_db "${mime_base}/mime")
     file(REMOVE_RECURSE "${mime_base}")
     file(GLOB system_types /usr/share/mime/packages/*.xml)
-    list(FILTER system_types EXCLUDE REGEX "/md2conv\\.xml$")
+    list(FILTER system_types EXCLUDE REGEX "/(md2conv|${APP_ID})\\.xml$")
     file(COPY ${system_types} "${mime_xml}" DESTINATION "${mime_db}/packages")
     # It looks for the database in XDG_DATA_DIRS and says so when it is not.
     set(ENV{XDG_DATA_DIRS} "${mime_base}")
@@ -139,8 +141,9 @@ if(EXISTS "${mime_xml}")
   endif()
 endif()
 
-# The AppStream description validates, and names a desktop entry that the
-# package installs (validate-tree looks at the two together).
+# The AppStream description validates without even a note, and names a
+# desktop entry that the package installs (validate-tree looks at the two
+# together).
 file(GLOB metainfo "${usr}/${DATADIR}/metainfo/*.metainfo.xml")
 if(metainfo)
   find_program(APPSTREAMCLI appstreamcli)
@@ -150,13 +153,39 @@ if(metainfo)
     if(NOT result EQUAL 0)
       fail("appstreamcli validate-tree ${usr} (${result}):\n${output}")
     endif()
+    execute_process(COMMAND "${APPSTREAMCLI}" validate --no-net --pedantic ${metainfo}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0 OR output MATCHES "(^|\n)[EWIP]: ")
+      fail("appstreamcli validate --pedantic ${metainfo} (${result}):\n${output}")
+    endif()
+    if(NOT metainfo MATCHES "/${APP_ID}\\.metainfo\\.xml$")
+      fail("the AppStream file ${metainfo} is not named after ${APP_ID}")
+    endif()
   else()
     message(STATUS "appstreamcli not found: AppStream description not validated")
   endif()
 endif()
 
-# The manual pages render without a warning.
-file(GLOB man_pages "${usr}/${MANDIR}/man1/*.1")
+# The licence and the changes where Debian looks for them: the copyright
+# file in Debian's machine-readable form, and the changelog, compressed,
+# starting with this version.
+set(docdir "${usr}/${DATADIR}/doc/md2conv")
+file(STRINGS "${docdir}/copyright" copyright_format LIMIT_COUNT 1)
+if(NOT copyright_format MATCHES "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+  fail("${docdir}/copyright is not in the machine-readable format: ${copyright_format}")
+endif()
+execute_process(COMMAND gzip -dc "${docdir}/changelog.gz"
+                RESULT_VARIABLE result OUTPUT_VARIABLE changelog ERROR_VARIABLE errors)
+if(NOT result EQUAL 0 OR NOT changelog MATCHES "^md2conv \\(${VERSION}\\) ")
+  fail("${docdir}/changelog.gz does not start with this version (${result}): ${errors}")
+endif()
+
+# The manual pages, compressed, render without a warning.
+file(GLOB plain_pages "${usr}/${MANDIR}/man1/*.1")
+if(plain_pages)
+  fail("manual pages not compressed: ${plain_pages}")
+endif()
+file(GLOB man_pages "${usr}/${MANDIR}/man1/*.1.gz")
 find_program(MAN man)
 foreach(page ${man_pages})
   if(NOT MAN)
@@ -185,7 +214,7 @@ foreach(program md2conv-cli md2conv)
   endif()
   execute_process(COMMAND "${installed}" --help
                   TIMEOUT 10 RESULT_VARIABLE result OUTPUT_VARIABLE help)
-  file(READ "${usr}/${MANDIR}/man1/${program}.1" page)
+  execute_process(COMMAND gzip -dc "${usr}/${MANDIR}/man1/${program}.1.gz" OUTPUT_VARIABLE page)
   string(REPLACE "\\-" "-" page "${page}")
   string(REPLACE "\\%" "" page "${page}")
   string(REGEX MATCHALL "(^|[ \t\n,\\[])--?[a-z][a-z-]*" options "${help}")

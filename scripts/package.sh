@@ -97,7 +97,7 @@ echo "track.md2 converted by the installed md2conv-cli equals track.md"
 gio info --attributes=standard::content-type track.md2 |
   grep -x '  standard::content-type: application/x-gp3-md2' >/dev/null
 gio mime application/x-gp3-md2 | grep 'md2conv\.desktop' >/dev/null
-echo "track.md2 is application/x-gp3-md2, which md2conv.desktop opens"
+echo "track.md2 is application/x-gp3-md2, which the desktop entry of md2conv opens"
 # Under the offscreen platform the window runs until stopped: still running
 # after three seconds (timeout's status 124) means it started.
 status=0
