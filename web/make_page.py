@@ -8,10 +8,15 @@ HTML file that holds all of them: the module as base64 text that the page's
 script decodes itself, the pictures as inline SVG. Nothing in the result
 refers to another file. Python's standard library is all it needs.
 
-Usage: make_page.py TEMPLATE CSS SCRIPT GLUE WASM IMAGES_FOLDER OUTPUT
+The page says its version and licence in one line, LICENSE_LINE, and
+carries the licence of the WebAssembly runtime, RUNTIME_LICENCE, as a
+comment before the runtime's script.
+
+Usage: make_page.py TEMPLATE CSS SCRIPT GLUE WASM IMAGES_FOLDER OUTPUT LICENSE_LINE RUNTIME_LICENCE
 """
 
 import base64
+import html
 import os
 import re
 import sys
@@ -75,9 +80,9 @@ def script_text(text):
 
 
 def main(argv):
-    if len(argv) != 8:
+    if len(argv) != 10:
         raise SystemExit(__doc__)
-    template, css, script, glue, wasm, images, output = argv[1:]
+    template, css, script, glue, wasm, images, output, license_line, runtime_licence = argv[1:]
     read = lambda path: open(path, encoding="utf-8").read()
     pictures = sorted(f[:-4] for f in os.listdir(images)
                       if f.endswith(".xpm") and f != "window.xpm")
@@ -91,6 +96,8 @@ def main(argv):
         "MODULE": module,
         "GLUE": script_text(read(glue)),
         "SCRIPT": script_text(read(script)),
+        "LICENSE": html.escape(license_line),
+        "RUNTIME_LICENCE": read(runtime_licence).replace("--", "- -"),
     }
     page = read(template)
     for key in parts:

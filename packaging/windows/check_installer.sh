@@ -64,7 +64,7 @@ for pass in first again; do
     fail "the installer's pages ($pass install) differ: $(cat "$scratch/pages.diff")"
 done
 
-for file in md2conv.exe md2conv-cli.exe Uninstall.exe licenses/qt-notice.txt \
+for file in md2conv.exe md2conv-cli.exe Uninstall.exe LICENSE.txt licenses/qt-notice.txt \
             licenses/LGPL-3.0-only.txt licenses/GPL-3.0-only.txt licenses/qtbase-copyright.txt \
             licenses/qt-source.txt; do
   [ -f "$folder/$file" ] || fail "not installed: Program Files/md2conv/$file"

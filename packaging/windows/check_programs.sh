@@ -48,5 +48,6 @@ check md2conv-cli.exe "Windows CUI"
 for file in qt-notice.txt LGPL-3.0-only.txt GPL-3.0-only.txt qtbase-copyright.txt qt-source.txt; do
   [ -s "$top/licenses/$file" ] || fail "licenses/$file is not in the zip"
 done
+grep -q "GNU GENERAL PUBLIC LICENSE" "$top/LICENSE.txt" 2>/dev/null || fail "LICENSE.txt is not in the zip"
 [ "$failures" -eq 0 ] && echo "zip: $(ls "$top" | tr '\n' ' ')"
 exit "$failures"
