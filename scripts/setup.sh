@@ -44,8 +44,8 @@ MD2CONV_BUILD_PACKAGES+=(desktop-file-utils shared-mime-info appstream man-db)
 MD2CONV_BUILD_PACKAGES+=(locales)
 
 # What scripts/test.sh checks the sources with besides building them: their
-# format against .clang-format.
-MD2CONV_CHECK_PACKAGES=(clang-format)
+# format against .clang-format, and that every file says its licence (reuse).
+MD2CONV_CHECK_PACKAGES=(clang-format reuse)
 
 # What `cpack -G DEB` needs besides the build (scripts/package.sh):
 # dpkg-shlibdeps finds the package's dependencies, file and readelf find the

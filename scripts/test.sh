@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything and runs every test headless, in stages: the format check
-# of the C++ sources against .clang-format, the normal build in build/, then
+# of the C++ sources against .clang-format and of every file's licence, the normal build in build/, then
 # an AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/ that
 # stops a test at its first report, then the web page in build-web/ (headless
 # Chromium), then the Windows build under Wine. Every stage runs even when one before it failed; the last line names the stages
@@ -24,8 +24,41 @@ format_stage() {
     sources=$(find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
   fi
   # --dry-run -Werror reports each line that differs and fails; nothing is
-  # changed. `clang-format -i FILE` formats a file.
-  printf '%s\n' "$sources" | xargs -r clang-format --style=file --dry-run -Werror
+  # changed. `clang-format -i FILE` formats a file. Then the licence: every
+  # file has one (reuse lint, with .reuse/dep5 for those that cannot say it
+  # themselves), and every source file says it in its first lines.
+  printf '%s\n' "$sources" | xargs -r clang-format --style=file --dry-run -Werror &&
+    reuse lint --quiet &&
+    licence_lines
+}
+
+# Names each source file (code, scripts, build files, the page) whose first
+# three lines lack the SPDX licence line, and fails when there is one.
+licence_lines() {
+  local patterns=('*.cpp' '*.h' '*.c' '*.sh' '*.py' '*.cmake' '*CMakeLists.txt' '*.in'
+                  '*.js' '*.css' '*.html' '*.xml' '*.svg' '*.desktop')
+  local files file missing=0
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    files=$(git ls-files -- "${patterns[@]}")
+  else
+    files=$(find . -path './build*' -prune -o -type f \( -name '*.cpp' -o -name '*.h' -o \
+      -name '*.c' -o -name '*.sh' -o -name '*.py' -o -name '*.cmake' -o -name CMakeLists.txt -o \
+      -name '*.in' -o -name '*.js' -o -name '*.css' -o -name '*.html' -o -name '*.xml' -o \
+      -name '*.svg' -o -name '*.desktop' \) -print)
+  fi
+  while IFS= read -r file; do
+    [ -n "$file" ] || continue
+    # Texts shipped as they are (the Qt notice, the Debian copyright file);
+    # .reuse/dep5 covers them.
+    case "${file#./}" in
+      packaging/windows/qt-notice.txt.in | packaging/copyright.in) continue ;;
+    esac
+    if ! head -n 3 "$file" | grep -q 'SPDX-License-Identifier: GPL-3.0-or-later'; then
+      echo "$file: no \"SPDX-License-Identifier: GPL-3.0-or-later\" in its first three lines"
+      missing=1
+    fi
+  done <<<"$files"
+  return "$missing"
 }
 
 normal_stage() {
