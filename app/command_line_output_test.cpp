@@ -97,9 +97,10 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"--help", "Usage: md2conv [FILE]", false, 0},
+    {"--help", "Usage: md2conv [OPTIONS] [FILE]", false, 0},
     {"--version", "md2conv " MD2CONV_VERSION, false, 0},
-    {"--frobnicate", "md2conv: Unknown option 'frobnicate'.", true, 2},
+    {"--frobnicate", "md2conv: unknown option --frobnicate", true, 2},
+    {"-platform", "md2conv: -platform needs a value", true, 2},
     {"one.md2 two.md2", "md2conv: one FILE at most", true, 2},
 };
 
