@@ -29,34 +29,34 @@ const QString kHelp =
 
 // The options of the window toolkit that a user may give, read by it once it
 // starts; the command line is checked before that, so they are known here.
-// Each may also be written with two dashes, and those taking a value as
-// "-name=VALUE".
+// Each may also be written with two dashes; the toolkit takes the value of
+// only a few of them in the same argument, as "-style=NAME".
 struct ToolkitOption {
   const char* name;
-  bool takes_value;
+  enum Value { kNone, kNext, kNextOrJoined } value;
 };
 constexpr ToolkitOption kToolkitOptions[] = {
-    {"platform", true},
-    {"platformpluginpath", true},
-    {"platformtheme", true},
-    {"plugin", true},
-    {"qwindowgeometry", true},
-    {"geometry", true},
-    {"qwindowtitle", true},
-    {"title", true},
-    {"qwindowicon", true},
-    {"icon", true},
-    {"style", true},
-    {"stylesheet", true},
-    {"session", true},
-    {"display", true},
-    {"name", true},
-    {"qmljsdebugger", true},
-    {"reverse", false},
-    {"widgetcount", false},
-    {"nograb", false},
-    {"dograb", false},
-    {"sync", false},
+    {"platform", ToolkitOption::kNext},
+    {"platformpluginpath", ToolkitOption::kNext},
+    {"platformtheme", ToolkitOption::kNext},
+    {"plugin", ToolkitOption::kNext},
+    {"qwindowgeometry", ToolkitOption::kNext},
+    {"geometry", ToolkitOption::kNext},
+    {"qwindowtitle", ToolkitOption::kNext},
+    {"title", ToolkitOption::kNext},
+    {"qwindowicon", ToolkitOption::kNext},
+    {"icon", ToolkitOption::kNext},
+    {"style", ToolkitOption::kNextOrJoined},
+    {"stylesheet", ToolkitOption::kNextOrJoined},
+    {"session", ToolkitOption::kNext},
+    {"display", ToolkitOption::kNext},
+    {"name", ToolkitOption::kNext},
+    {"qmljsdebugger", ToolkitOption::kNextOrJoined},
+    {"reverse", ToolkitOption::kNone},
+    {"widgetcount", ToolkitOption::kNone},
+    {"nograb", ToolkitOption::kNone},
+    {"dograb", ToolkitOption::kNone},
+    {"sync", ToolkitOption::kNone},
 };
 
 CommandLine UsageError(const QString& reason) {
@@ -98,11 +98,16 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       if (bare == QLatin1StringView(option.name)) toolkit = &option;
     }
     if (toolkit == nullptr) return UsageError(QStringLiteral("unknown option ") + name);
-    if (!toolkit->takes_value) {
-      if (equals >= 0) return UsageError(name + QStringLiteral(" takes no value"));
+    if (equals >= 0) {
+      if (toolkit->value == ToolkitOption::kNone) {
+        return UsageError(name + QStringLiteral(" takes no value"));
+      }
+      if (toolkit->value == ToolkitOption::kNext) {
+        return UsageError(name + QStringLiteral(" takes its value as the next argument"));
+      }
       continue;
     }
-    if (equals < 0) {
+    if (toolkit->value != ToolkitOption::kNone) {
       if (i + 1 == arguments.size()) return UsageError(name + QStringLiteral(" needs a value"));
       ++i;
     }

@@ -203,6 +203,9 @@ void CommandLineTest::Parses_data() {
   QTest::newRow("a value for a toolkit option that takes none")
       << QStringList{"-reverse=1"} << misuse << ""
       << "md2conv: -reverse takes no value";
+  QTest::newRow("a toolkit option's value joined where the toolkit takes it apart")
+      << QStringList{"-platform=offscreen"} << misuse << ""
+      << "md2conv: -platform takes its value as the next argument";
   QTest::newRow("a toolkit option's missing value")
       << QStringList{"track.md2", "-platform"} << misuse << ""
       << "md2conv: -platform needs a value";

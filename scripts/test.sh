@@ -38,6 +38,8 @@ licence_lines() {
   local patterns=('*.cpp' '*.h' '*.c' '*.sh' '*.py' '*.cmake' '*CMakeLists.txt' '*.in'
                   '*.js' '*.css' '*.html' '*.xml' '*.svg' '*.desktop')
   local files file missing=0
+  # Spelt in two parts, so that reuse does not read this script's own line here.
+  local line="SPDX-License""-Identifier: GPL-3.0-or-later"
   if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     files=$(git ls-files -- "${patterns[@]}")
   else
@@ -53,8 +55,8 @@ licence_lines() {
     case "${file#./}" in
       packaging/windows/qt-notice.txt.in | packaging/copyright.in) continue ;;
     esac
-    if ! head -n 3 "$file" | grep -q 'SPDX-License-Identifier: GPL-3.0-or-later'; then
-      echo "$file: no \"SPDX-License-Identifier: GPL-3.0-or-later\" in its first three lines"
+    if ! head -n 3 "$file" | grep -qF "$line"; then
+      echo "$file: no \"$line\" in its first three lines"
       missing=1
     fi
   done <<<"$files"
