@@ -26,9 +26,10 @@ format_stage() {
   # --dry-run -Werror reports each line that differs and fails; nothing is
   # changed. `clang-format -i FILE` formats a file. Then the licence: every
   # file has one (reuse lint, with .reuse/dep5 for those that cannot say it
-  # themselves), and every source file says it in its first lines.
+  # themselves; in a git checkout, where it knows which files are built),
+  # and every source file says it in its first lines.
   printf '%s\n' "$sources" | xargs -r clang-format --style=file --dry-run -Werror &&
-    reuse lint --quiet &&
+    { ! git rev-parse --is-inside-work-tree >/dev/null 2>&1 || reuse lint --quiet; } &&
     licence_lines
 }
 
