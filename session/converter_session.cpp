@@ -51,6 +51,9 @@ constexpr int kMinCompactHeight = kMinValueRowTop + kValueRowFromBottom;
 constexpr std::u16string_view kTitle = u"Magicdata Converter";
 constexpr std::u16string_view kExpandCaption = u"Expand";
 constexpr std::u16string_view kReduceCaption = u"Reduce";
+constexpr std::u16string_view kSaveChangesTitle = u"Save changes?";
+constexpr std::u16string_view kSaveChangesText =
+    u"The converted rows hold changes that were not saved.";
 
 // The file dialogs' filters and titles; the titles say what the dialogs are
 // for, in the words of the buttons' tooltips.
@@ -79,8 +82,8 @@ TwipsRect TableGeometry(const ControlRow& row) {
 
 }  // namespace
 
-ConverterSession::ConverterSession(char16_t decimal_separator)
-    : decimal_separator_(decimal_separator) {
+ConverterSession::ConverterSession(char16_t decimal_separator, FrontEnd front_end)
+    : decimal_separator_(decimal_separator), front_end_(front_end) {
   // The lists are created one above the other, as the table has them.
   md2_list_.visible = !(RowOf(Control::kMd2List).state & kHidden);
   md_list_.visible = !(RowOf(Control::kMdList).state & kHidden);
@@ -157,7 +160,8 @@ SessionView ConverterSession::View() const {
     control.checked = row.state & kChosen;
     if (row.kind == ControlKind::kPictureButton) {
       control.tooltip = Widened(row.text);
-      if (!row.shortcut.empty()) control.tooltip += u" (" + Widened(row.shortcut) + u")";
+      if (front_end_.shortcuts && !row.shortcut.empty())
+        control.tooltip += u" (" + Widened(row.shortcut) + u")";
     } else {
       control.text = Widened(row.text);
     }
@@ -239,7 +243,16 @@ SessionView ConverterSession::View() const {
   view.failure = failure_;
   view.message = message_;
   view.question = question_;
+  if (question_ == Question::kSaveChanges) {
+    view.question_title = kSaveChangesTitle;
+    view.question_text = kSaveChangesText;
+  }
   view.exit = exit_;
+  if (!front_end_.modal_messages) view.message.clear();
+  if (!front_end_.exit) {
+    view[Control::kExitButton].visible = false;
+    view[Control::kExitLabel].visible = false;
+  }
   return view;
 }
 

@@ -51,8 +51,9 @@ class ConverterSession {
  public:
   // A new session as the window starts: the reduced view, nothing loaded,
   // "Gp3 2000" chosen, Load and Exit the only commands enabled.
-  // `decimal_separator` is what a converted fraction is written with.
-  explicit ConverterSession(char16_t decimal_separator);
+  // `decimal_separator` is what a converted fraction is written with;
+  // `front_end` what the front end showing the view has.
+  explicit ConverterSession(char16_t decimal_separator, FrontEnd front_end = {});
 
   // The rows behind the MD2 list and the MD list.
   const RowList& Md2Rows() const { return md2_rows_; }
@@ -250,6 +251,7 @@ class ConverterSession {
   TwipsRect ListGeometry(bool upper, const ExpandedLayout& layout) const;
 
   char16_t decimal_separator_;
+  FrontEnd front_end_;
 
   RowList md2_rows_;
   RowList md_rows_;

@@ -1006,5 +1006,61 @@ TEST(SessionView, ExpandedViewFitsTheScreen) {
   EXPECT_EQ(session.View()[Control::kEditButton].geometry, (TwipsRect{7920, 8595, 375, 375}));
 }
 
+// The view shows only what the front end has: an Exit, shortcuts in the
+// tooltips, and a message for a message box, each asked for on its own.
+TEST(SessionView, FrontEndGetsOnlyWhatItHas) {
+  struct Case {
+    const char* name;
+    FrontEnd front_end;
+    bool exit_shown;
+    std::string load_tooltip;
+    bool message_shown;
+  };
+  const Case cases[] = {
+      {"everything", {}, true, "Load MD2 file (Ctrl+O)", true},
+      {"no Exit", {.exit = false}, false, "Load MD2 file (Ctrl+O)", true},
+      {"no shortcuts", {.shortcuts = false}, true, "Load MD2 file", true},
+      {"no message boxes", {.modal_messages = false}, true, "Load MD2 file (Ctrl+O)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConverterSession session(u'.', c.front_end);
+    for (const bool expanded : {false, true}) {
+      if (expanded) session.Expand();
+      const SessionView view = session.View();
+      EXPECT_EQ(view[Control::kExitButton].visible, c.exit_shown);
+      EXPECT_EQ(view[Control::kExitLabel].visible, c.exit_shown);
+      EXPECT_EQ(ToUtf8(view[Control::kLoadButton].tooltip), c.load_tooltip);
+    }
+    session.OpenBytes(FileBytes(Fixture("track.md2")), "track.md2");
+    session.Convert();
+    session.Edit();  // no row selected: refused
+    const SessionView view = session.View();
+    EXPECT_FALSE(view.failure.empty());
+    EXPECT_EQ(view.message.empty(), !c.message_shown);
+    EXPECT_EQ(view.message.empty() ? view.failure : view.message, view.failure);
+  }
+}
+
+// The question comes with the words it is asked in, and only while it is
+// open.
+TEST(SessionView, QuestionCarriesItsWords) {
+  ConverterSession session(u'.');
+  session.Expand();
+  session.OpenBytes(FileBytes(Fixture("track.md2")), "track.md2");
+  session.Convert();
+  EXPECT_EQ(session.View().question_title, u"");
+  session.Load();
+  SessionView view = session.View();
+  ASSERT_EQ(view.question, Question::kSaveChanges);
+  EXPECT_EQ(ToUtf8(view.question_title), "Save changes?");
+  EXPECT_EQ(ToUtf8(view.question_text), "The converted rows hold changes that were not saved.");
+  session.AnswerSaveChanges(SaveChangesAnswer::kCancel);
+  view = session.View();
+  EXPECT_FALSE(view.question);
+  EXPECT_EQ(view.question_title, u"");
+  EXPECT_EQ(view.question_text, u"");
+}
+
 }  // namespace
 }  // namespace md2conv
