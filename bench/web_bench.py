@@ -31,11 +31,11 @@ def PageMilliseconds(browser, path):
     from the file chosen to its rows drawn, and from the click on Convert to
     the MD rows drawn, as the page measures them."""
     browser.Open()
-    browser.Click("expand")
-    browser.Click("load")
+    browser.Click("expand-button")
+    browser.Click("load-button")
     browser.Element("load-file").send_keys(path)
     browser.WaitFor("performance.getEntriesByName('md2conv-load').length > 0", timeout=60)
-    browser.Click("convert")
+    browser.Click("convert-button")
     browser.WaitFor("performance.getEntriesByName('md2conv-convert').length > 0", timeout=60)
     return browser.driver.execute_script(
         "return performance.getEntriesByName('md2conv-load')[0].duration +"

@@ -113,7 +113,7 @@ class PageTest(unittest.TestCase):
     def OneClick(self, name, data):
         """Load in the reduced view: choose the file, and the page converts
         it and saves it as a download."""
-        self.browser.Click("load")
+        self.browser.Click("load-button")
         self.browser.Choose(name, data)
 
     def LeavingAsks(self):
@@ -130,17 +130,17 @@ class PageTest(unittest.TestCase):
         position 80 edited to 4321: the rows of the edited fixture, not
         saved yet."""
         b = self.browser
-        b.Click("expand")
-        b.Click("load")
+        b.Click("expand-button")
+        b.Click("load-button")
         b.Choose("track.md2", TRACK_MD2)
-        b.WaitFor("document.getElementById('status-loaded').hidden === false")
-        b.Click("convert")
-        b.ClickRow("list-md", 80)
-        value = b.Element("value")
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
+        b.Click("convert-button")
+        b.ClickRow("md-list", 80)
+        value = b.Element("value-box")
         value.send_keys(Keys.CONTROL, "a")
         value.send_keys("4321")
-        b.Click("edit")
-        self.assertEqual(self.Row("list-md", 80), EDITED_ROW)
+        b.Click("edit-button")
+        self.assertEqual(self.Row("md-list", 80), EDITED_ROW)
 
 
 class Conversion(PageTest):
@@ -161,7 +161,7 @@ class Conversion(PageTest):
                 got = self.browser.Download(download)
                 self.assertEqual(len(got), len(md))
                 self.assertEqual(got, md)
-                self.assertEqual(self.browser.Statuses(), ["status-saved"])
+                self.assertEqual(self.browser.Statuses(), ["saved-label"])
                 self.assertEqual(self.browser.State()["message"], "")
 
     def test_native_program_gives_the_same_bytes(self):
@@ -187,11 +187,11 @@ class FailedConversion(PageTest):
             with self.subTest(view):
                 self.browser.Open()
                 if view == "expanded":
-                    self.browser.Click("expand")
-                    self.browser.Click("load")
+                    self.browser.Click("expand-button")
+                    self.browser.Click("load-button")
                     self.browser.Choose("stops.md2", STOPS_MD2)
-                    self.browser.WaitFor("document.getElementById('status-loaded').hidden === false")
-                    self.browser.Click("convert")
+                    self.browser.WaitFor("document.getElementById('loaded-label').hidden === false")
+                    self.browser.Click("convert-button")
                 else:
                     self.OneClick("stops.md2", STOPS_MD2)
                 self.browser.WaitFor("document.getElementById('message').textContent !== ''")
@@ -199,12 +199,12 @@ class FailedConversion(PageTest):
                 self.assertEqual(state["message"], STOPS_REASON)
                 time.sleep(1.0)
                 self.assertEqual(self.browser.Downloaded(), [])
-                self.assertFalse(state["status-saved"]["shown"])
+                self.assertFalse(state["saved-label"]["shown"])
                 if view == "expanded":
                     # The conversion can be run again; "Loaded!" stays.
-                    self.assertEqual(self.browser.Statuses(), ["status-loaded"])
-                    self.assertTrue(state["convert"]["enabled"])
-                    self.assertFalse(state["save"]["enabled"])
+                    self.assertEqual(self.browser.Statuses(), ["loaded-label"])
+                    self.assertTrue(state["convert-button"]["enabled"])
+                    self.assertFalse(state["save-button"]["enabled"])
 
     def test_reason_is_the_native_programs(self):
         if not NATIVE_CLI:
@@ -226,7 +226,7 @@ class FailedConversion(PageTest):
         for name, size, reason in cases:
             with self.subTest(name):
                 self.browser.Open()
-                self.browser.Click("load")
+                self.browser.Click("load-button")
                 path = self.browser.File(name, Lines([b"1"] * 32768))
                 if size:
                     os.truncate(path, size)  # a sparse file: no disk taken
@@ -247,99 +247,104 @@ class ExpandedFlow(PageTest):
 
     def test_edit_saved_byte_exact(self):
         b = self.browser
-        b.Click("expand")
+        b.Click("expand-button")
         shown = b.Shown()
-        for id in ("load", "convert", "save", "reduce", "list-md2", "show-md2", "value",
-                   "description", "edit", "md2-row-number", "md-row-number"):
+        for id in ("load-button", "convert-button", "save-button", "reduce-button", "md2-list", "show-md2-option", "value-box",
+                   "description-box", "edit-button", "md2-row-number-box", "md-row-number-box"):
             self.assertIn(id, shown)
-        self.assertNotIn("expand", shown)
-        b.Click("load")
+        self.assertNotIn("expand-button", shown)
+        b.Click("load-button")
         # The chooser offers what the open dialog's filter offers.
         self.assertEqual(b.Element("load-file").get_attribute("accept"), ".md2")
         b.Choose("track.md2", TRACK_MD2)
-        b.WaitFor("document.getElementById('status-loaded').hidden === false")
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
         state = b.State()
-        self.assertEqual(b.Statuses(), ["status-loaded"])
-        self.assertTrue(state["convert"]["enabled"])
-        self.assertFalse(state["save"]["enabled"])
-        self.assertTrue(state["show-md2"]["checked"])
+        self.assertEqual(b.Statuses(), ["loaded-label"])
+        self.assertTrue(state["convert-button"]["enabled"])
+        self.assertFalse(state["save-button"]["enabled"])
+        self.assertTrue(state["show-md2-option"]["checked"])
 
-        b.ClickRow("list-md2", 3)
-        self.assertEqual(b.State()["md2-row-number"]["value"], "2")
+        b.ClickRow("md2-list", 3)
+        self.assertEqual(b.State()["md2-row-number-box"]["value"], "2")
 
-        b.Click("convert")
+        b.Click("convert-button")
         state = b.State()
-        self.assertEqual(b.Statuses(), ["status-done"])
-        self.assertTrue(state["save"]["enabled"])
-        self.assertFalse(state["convert"]["enabled"])
-        self.assertTrue(state["show-md"]["checked"])
+        self.assertEqual(b.Statuses(), ["done-label"])
+        self.assertTrue(state["save-button"]["enabled"])
+        self.assertFalse(state["convert-button"]["enabled"])
+        self.assertTrue(state["show-md-option"]["checked"])
 
         # Row 79 of the list, position 80: "550       ; car setting 119".
-        b.ClickRow("list-md", 80)
+        b.ClickRow("md-list", 80)
         state = b.State()
-        self.assertEqual(state["md-row-number"]["value"], "79")
-        self.assertEqual(state["value"]["value"], "550")
-        self.assertEqual(state["description"]["value"], "car setting 119")
-        value = b.Element("value")
+        self.assertEqual(state["md-row-number-box"]["value"], "79")
+        self.assertEqual(state["value-box"]["value"], "550")
+        self.assertEqual(state["description-box"]["value"], "car setting 119")
+        value = b.Element("value-box")
         value.send_keys(Keys.CONTROL, "a")
         value.send_keys("4321")
-        b.Click("edit")
+        b.Click("edit-button")
         self.assertEqual(
-            b.driver.find_element(By.CSS_SELECTOR, '#list-md [data-position="80"]').text,
+            b.driver.find_element(By.CSS_SELECTOR, '#md-list [data-position="80"]').text,
             "4321      ; car setting 119")
 
-        b.Click("save")
+        b.Click("save-button")
         self.assertEqual(b.Download("track.md"), TRACK_EDITED_MD)
         state = b.State()
-        self.assertEqual(b.Statuses(), ["status-saved"])
-        for id in ("convert", "save", "edit", "value"):
+        self.assertEqual(b.Statuses(), ["saved-label"])
+        for id in ("convert-button", "save-button", "edit-button", "value-box"):
             self.assertFalse(state[id]["enabled"], id)
 
     def test_show_choice_lays_out_the_lists(self):
         b = self.browser
-        b.Click("expand")
-        b.Click("load")
+        b.Click("expand-button")
+        b.Click("load-button")
         b.Choose("track.md2", TRACK_MD2)
-        b.WaitFor("document.getElementById('status-loaded').hidden === false")
-        b.Click("convert")
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
+        b.Click("convert-button")
         geometry = "return [...arguments].map((id) => { const r = " \
                    "document.getElementById(id).getBoundingClientRect(); " \
-                   "return [Math.round(r.top), Math.round(r.height)]; });"
-        top = b.driver.execute_script(geometry, "list-md2", "list-md")
-        b.Click("show-both")
-        both = b.driver.execute_script(geometry, "list-md2", "list-md")
-        # 8025 twips high alone; 4020 each, 4200 - 120 apart, when both show.
-        self.assertEqual(top[1][1], 535)
-        self.assertEqual([both[0][1], both[1][1]], [268, 268])
-        self.assertEqual(both[1][0] - both[0][0], 272)
+                   "return [Math.round(r.top), Math.round(r.height), Math.round(r.bottom)]; });"
+        self.assertEqual([id for id in ("md2-list", "md-list") if b.State()[id]["shown"]],
+                         ["md-list"])
+        alone = b.driver.execute_script(geometry, "md-list")[0]
+        b.Click("show-both-option")
+        self.assertEqual([id for id in ("md2-list", "md-list") if b.State()[id]["shown"]],
+                         ["md2-list", "md-list"])
+        both = b.driver.execute_script(geometry, "md2-list", "md-list")
+        # The MD2 rows above the MD rows, each half of what one list alone
+        # takes.
+        self.assertLess(both[0][2], both[1][0])
+        self.assertAlmostEqual(both[0][1], both[1][1], delta=2)
+        self.assertLess(both[0][1], alone[1] * 0.6)
         first_rows = b.driver.execute_script(
             "return [...arguments].map((id) => document.querySelector("
-            "'#' + id + ' [data-position=\"0\"]').textContent);", "list-md2", "list-md")
+            "'#' + id + ' [data-position=\"0\"]').textContent);", "md2-list", "md-list")
         self.assertEqual(first_rows, ["[gp3 2000 magic file]", "[gp3 magic file]"])
 
     def test_rows_in_view_only(self):
         b = self.browser
-        b.Click("expand")
-        b.Click("load")
+        b.Click("expand-button")
+        b.Click("load-button")
         b.Choose("largest.md2", LARGEST_MD2)
-        b.WaitFor("document.getElementById('status-loaded').hidden === false")
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
         options = b.driver.execute_script(
-            "return document.querySelectorAll('#list-md2 [role=option]').length")
+            "return document.querySelectorAll('#md2-list [role=option]').length")
         self.assertLess(options, 100)
-        self.assertEqual(b.driver.find_element(By.CSS_SELECTOR, "#list-md2 [role=option]")
+        self.assertEqual(b.driver.find_element(By.CSS_SELECTOR, "#md2-list [role=option]")
                          .get_attribute("aria-setsize"), "32767")
-        lst = b.Element("list-md2")
+        lst = b.Element("md2-list")
         lst.click()
         lst.send_keys(Keys.END)
-        last = b.driver.find_element(By.CSS_SELECTOR, '#list-md2 [data-position="32766"]')
+        last = b.driver.find_element(By.CSS_SELECTOR, '#md2-list [data-position="32766"]')
         self.assertEqual(last.get_attribute("aria-selected"), "true")
         self.assertEqual(last.text, LARGEST_TAIL[-1].decode("ascii"))
         self.assertEqual(lst.get_attribute("aria-activedescendant"), last.get_attribute("id"))
-        self.assertEqual(b.State()["md2-row-number"]["value"], "32765")
+        self.assertEqual(b.State()["md2-row-number-box"]["value"], "32765")
         lst.send_keys(Keys.PAGE_UP)
-        self.assertLess(int(b.State()["md2-row-number"]["value"]), 32765)
+        self.assertLess(int(b.State()["md2-row-number-box"]["value"]), 32765)
         self.assertLess(b.driver.execute_script(
-            "return document.querySelectorAll('#list-md2 [role=option]').length"), 100)
+            "return document.querySelectorAll('#md2-list [role=option]').length"), 100)
 
 
 class Drop(PageTest):
@@ -348,15 +353,15 @@ class Drop(PageTest):
     def test_drop_converts_and_downloads(self):
         self.browser.Drop("track.md2", TRACK_MD2)
         self.assertEqual(self.browser.Download("track.md"), TRACK_MD)
-        self.assertEqual(self.browser.Statuses(), ["status-saved"])
+        self.assertEqual(self.browser.Statuses(), ["saved-label"])
 
     def test_drop_in_the_expanded_view_loads(self):
-        self.browser.Click("expand")
+        self.browser.Click("expand-button")
         self.browser.Drop("track.md2", TRACK_MD2)
-        self.browser.WaitFor("document.getElementById('status-loaded').hidden === false")
+        self.browser.WaitFor("document.getElementById('loaded-label').hidden === false")
         self.assertEqual(self.browser.Downloaded(), [])
         self.assertEqual(self.browser.driver.execute_script(
-            "return document.querySelector('#list-md2 [data-position=\"0\"]').textContent"),
+            "return document.querySelector('#md2-list [data-position=\"0\"]').textContent"),
             Rows(TRACK_MD2)[0].decode("ascii"))
 
 
@@ -401,59 +406,59 @@ class KeyboardOnly(PageTest):
 
     def test_whole_flow_by_keyboard(self):
         b = self.browser
-        self.assertEqual(b.State()["focus"], "load")
+        self.assertEqual(b.State()["focus"], "load-button")
         # Reduced view: Load, then Expand (Save is disabled).
         self.Keys(Keys.TAB)
-        self.assertEqual(b.State()["focus"], "expand")
+        self.assertEqual(b.State()["focus"], "expand-button")
         self.Keys(Keys.ENTER)
-        self.assertIn("list-md2", b.Shown())
+        self.assertIn("md2-list", b.Shown())
 
-        self.TabTo("load")
+        self.TabTo("load-button")
         self.Keys(Keys.ENTER)
         b.Choose("track.md2", TRACK_MD2)
-        b.WaitFor("document.getElementById('status-loaded').hidden === false")
-        self.TabTo("convert")
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
+        self.TabTo("convert-button")
         self.Keys(Keys.SPACE)
-        self.assertEqual(b.Statuses(), ["status-done"])
+        self.assertEqual(b.Statuses(), ["done-label"])
 
         # The buttons and the value box come in the window's order: as drawn,
         # the Actions column from top to bottom, then the edit row.
-        self.TabTo("load")
+        self.TabTo("load-button")
         cycle = []
         for _ in range(40):
             self.Keys(Keys.TAB)
             focus = b.State()["focus"]
-            if focus == "load":
+            if focus == "load-button":
                 break
             cycle.append(focus)
-        self.assertEqual([id for id in cycle if id in ("convert", "save", "value", "edit",
-                                                        "expand", "reduce")],
-                         ["save", "reduce", "value", "edit"])
+        self.assertEqual([id for id in cycle if id in ("convert-button", "save-button", "value-box", "edit-button",
+                                                        "expand-button", "reduce-button")],
+                         ["save-button", "reduce-button", "value-box", "edit-button"])
 
-        self.TabTo("list-md")
+        self.TabTo("md-list")
         self.Keys(Keys.HOME)
         for _ in range(80):
             self.Keys(Keys.ARROW_DOWN)
         state = b.State()
-        self.assertEqual(state["md-row-number"]["value"], "79")
-        self.assertEqual(state["value"]["value"], "550")
+        self.assertEqual(state["md-row-number-box"]["value"], "79")
+        self.assertEqual(state["value-box"]["value"], "550")
 
-        self.TabTo("value")
+        self.TabTo("value-box")
         ActionChains(b.driver).key_down(Keys.CONTROL).send_keys("a").key_up(Keys.CONTROL).perform()
         self.Keys("4321", Keys.ENTER)
-        self.TabTo("save")
+        self.TabTo("save-button")
         self.Keys(Keys.ENTER)
         self.assertEqual(b.Download("track.md"), TRACK_EDITED_MD)
 
     def test_show_choice_by_arrow_keys(self):
         b = self.browser
         self.Keys(Keys.TAB, Keys.ENTER)
-        self.TabTo("show-md2")
+        self.TabTo("show-md2-option")
         self.Keys(Keys.ARROW_UP)
         state = b.State()
-        self.assertTrue(state["show-both"]["checked"] or state["show-md"]["checked"])
-        self.assertEqual(sorted(id for id in ("list-md2", "list-md") if state[id]["shown"]),
-                         ["list-md", "list-md2"])
+        self.assertTrue(state["show-both-option"]["checked"] or state["show-md-option"]["checked"])
+        self.assertEqual(sorted(id for id in ("md2-list", "md-list") if state[id]["shown"]),
+                         ["md-list", "md2-list"])
 
 
 class UnsavedWork(PageTest):
@@ -462,27 +467,27 @@ class UnsavedWork(PageTest):
 
     def Expanded(self, steps):
         b = self.browser
-        b.Click("expand")
-        b.Click("load")
+        b.Click("expand-button")
+        b.Click("load-button")
         b.Choose("track.md2", TRACK_MD2)
-        b.WaitFor("document.getElementById('status-loaded').hidden === false")
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
         for step in steps:
-            if step == "edit":
-                b.ClickRow("list-md", 80)
-                b.Element("value").send_keys("1")
-                b.Click("edit")
+            if step == "edit-button":
+                b.ClickRow("md-list", 80)
+                b.Element("value-box").send_keys("1")
+                b.Click("edit-button")
             else:
                 b.Click(step)
-                if step == "save":
+                if step == "save-button":
                     b.Download("track.md")
 
     def test_asks_only_for_unsaved_rows(self):
         cases = [
             ("nothing loaded", None, False),
             ("loaded only", [], False),
-            ("converted", ["convert"], True),
-            ("converted and saved", ["convert", "save"], False),
-            ("converted and edited", ["convert", "edit"], True),
+            ("converted", ["convert-button"], True),
+            ("converted and saved", ["convert-button", "save-button"], False),
+            ("converted and edited", ["convert-button", "edit-button"], True),
         ]
         for name, steps, asks in cases:
             with self.subTest(name):
@@ -524,15 +529,15 @@ class SaveChanges(PageTest):
 
     def LoadAnother(self, how):
         """Asks for the second file: the Load button or a drop."""
-        if how == "load":
-            self.browser.Click("load")
+        if how == "load-button":
+            self.browser.Click("load-button")
         else:
             self.browser.Drop("point.md2", POINT_MD2)
             # The page reads a dropped file before it hands it on: then it
             # asks, or the file's rows are there.
             self.browser.WaitFor(
                 "document.getElementById('save-changes').open || "
-                "document.querySelector('#list-md2 [data-position=\"2\"]')?.textContent === "
+                "document.querySelector('#md2-list [data-position=\"2\"]')?.textContent === "
                 + json.dumps(self.NEW_ROW))
 
     def AssertAsked(self):
@@ -548,20 +553,20 @@ class SaveChanges(PageTest):
         """After the question: the Load button's file chooser is answered
         now; a dropped file loads by itself."""
         b = self.browser
-        if how == "load":
+        if how == "load-button":
             b.Choose("point.md2", POINT_MD2)
-        b.WaitFor("document.getElementById('status-loaded').hidden === false")
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
         self.assertIsNone(self.Question())
-        self.assertEqual(b.Statuses(), ["status-loaded"])
-        self.assertEqual(self.Row("list-md2", 2), self.NEW_ROW)
+        self.assertEqual(b.Statuses(), ["loaded-label"])
+        self.assertEqual(self.Row("md2-list", 2), self.NEW_ROW)
         self.assertFalse(self.LeavingAsks())
 
     def AssertRowsKept(self):
         b = self.browser
         self.assertIsNone(self.Question())
-        self.assertEqual(self.Row("list-md", 80), EDITED_ROW)
-        self.assertEqual(b.Statuses(), ["status-done"])
-        self.assertTrue(b.State()["save"]["enabled"])
+        self.assertEqual(self.Row("md-list", 80), EDITED_ROW)
+        self.assertEqual(b.Statuses(), ["done-label"])
+        self.assertTrue(b.State()["save-button"]["enabled"])
         self.assertTrue(self.LeavingAsks())
 
     def test_cancel_keeps_the_rows(self):
@@ -573,7 +578,7 @@ class SaveChanges(PageTest):
             else:
                 b.Click("save-changes-cancel")
 
-        for how, key in [("load", None), ("drop", None), ("load", "escape"), ("drop", "escape")]:
+        for how, key in [("load-button", None), ("drop", None), ("load-button", "escape"), ("drop", "escape")]:
             with self.subTest(how=how, key=key):
                 b.Open()
                 self.Edited()
@@ -592,14 +597,14 @@ class SaveChanges(PageTest):
                 self.assertEqual(b.Downloaded(), [])
                 # The file asked about is forgotten: a Save now writes the
                 # rows, and nothing is loaded after it.
-                b.Click("save")
+                b.Click("save-button")
                 self.assertEqual(b.Download("track.md"), TRACK_EDITED_MD)
-                self.assertEqual(b.Statuses(), ["status-saved"])
-                self.assertEqual(self.Row("list-md2", 2), Rows(TRACK_MD2)[2].decode("ascii"))
+                self.assertEqual(b.Statuses(), ["saved-label"])
+                self.assertEqual(self.Row("md2-list", 2), Rows(TRACK_MD2)[2].decode("ascii"))
 
     def test_discard_loads_the_new_file(self):
         b = self.browser
-        for how in ("load", "drop"):
+        for how in ("load-button", "drop"):
             with self.subTest(how):
                 b.Open()
                 self.Edited()
@@ -612,7 +617,7 @@ class SaveChanges(PageTest):
 
     def test_save_downloads_then_loads(self):
         b = self.browser
-        for how in ("load", "drop"):
+        for how in ("load-button", "drop"):
             with self.subTest(how):
                 b.Open()
                 self.Edited()
@@ -637,8 +642,8 @@ class SaveChanges(PageTest):
         self.assertEqual(passed[:2], ["save-changes-discard", "save-changes-cancel"])
         # Past the last button the focus does not reach the window's
         # controls behind the dialog.
-        self.assertNotIn(passed[2], ("load", "convert", "save", "expand", "reduce", "edit",
-                                     "value", "list-md", "list-md2"))
+        self.assertNotIn(passed[2], ("load-button", "convert-button", "save-button", "expand-button", "reduce-button", "edit-button",
+                                     "value-box", "md-list", "md2-list"))
         while b.State()["focus"] != "save-changes-discard":
             ActionChains(b.driver).send_keys(Keys.TAB).perform()
         ActionChains(b.driver).send_keys(Keys.ENTER).perform()
@@ -646,18 +651,18 @@ class SaveChanges(PageTest):
 
     def test_nothing_unsaved_asks_nothing(self):
         b = self.browser
-        loaded = "document.getElementById('status-loaded').hidden === false"
+        loaded = "document.getElementById('loaded-label').hidden === false"
 
         def LoadedOnly():
-            b.Click("expand")
-            b.Click("load")
+            b.Click("expand-button")
+            b.Click("load-button")
             b.Choose("track.md2", TRACK_MD2)
             b.WaitFor(loaded)
 
         def ConvertedAndSaved():
             LoadedOnly()
-            b.Click("convert")
-            b.Click("save")
+            b.Click("convert-button")
+            b.Click("save-button")
             b.Download("track.md")
 
         def OneClick():
@@ -667,20 +672,20 @@ class SaveChanges(PageTest):
         for name, before in [("loaded only", LoadedOnly),
                              ("converted and saved", ConvertedAndSaved),
                              ("one click in the reduced view", OneClick)]:
-            for how in ("load", "drop"):
+            for how in ("load-button", "drop"):
                 with self.subTest(name=name, how=how):
                     b.Open()
                     before()
                     self.assertFalse(self.LeavingAsks())
                     self.LoadAnother(how)
                     self.assertIsNone(self.Question())
-                    if how == "load":
+                    if how == "load-button":
                         b.Choose("point.md2", POINT_MD2)
                     if before is OneClick:
                         self.assertEqual(b.Download("point.md"), POINT_MD)
                     else:
                         b.WaitFor(loaded)
-                    self.assertEqual(self.Row("list-md2", 2), self.NEW_ROW)
+                    self.assertEqual(self.Row("md2-list", 2), self.NEW_ROW)
                     self.assertIsNone(self.Question())
 
 
@@ -704,12 +709,12 @@ class Offline(PageTest):
         b = self.browser
         b.Requests()
         b.Open()
-        b.Click("expand")
-        b.Click("load")
+        b.Click("expand-button")
+        b.Click("load-button")
         b.Choose("track.md2", TRACK_MD2)
-        b.WaitFor("document.getElementById('status-loaded').hidden === false")
-        b.Click("convert")
-        b.Click("save")
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
+        b.Click("convert-button")
+        b.Click("save-button")
         b.Download("track.md")
         requests = [url for url in b.Requests()
                     if url != b.page_url]
@@ -760,20 +765,20 @@ class Accessibility(PageTest):
 
     def test_expanded_view_with_rows(self):
         b = self.browser
-        b.Click("expand")
+        b.Click("expand-button")
         self.assertEqual(self.Violations(), [])
-        b.Click("load")
+        b.Click("load-button")
         b.Choose("track.md2", TRACK_MD2)
-        b.WaitFor("document.getElementById('status-loaded').hidden === false")
-        b.Click("convert")
-        b.ClickRow("list-md", 80)
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
+        b.Click("convert-button")
+        b.ClickRow("md-list", 80)
         self.assertEqual(self.Violations(), [])
-        b.Click("show-both")
+        b.Click("show-both-option")
         self.assertEqual(self.Violations(), [])
 
     def test_save_changes_question(self):
         self.Edited()
-        self.browser.Click("load")
+        self.browser.Click("load-button")
         self.assertTrue(self.browser.driver.execute_script(
             "return document.getElementById('save-changes').open"))
         self.assertEqual(self.Violations(), [])

@@ -8,11 +8,14 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "documents/file_io.h"
 #include "documents/row_list.h"
+#include "documents/text_file.h"
 #include "session/control_table.h"
 #include "session/converter_session.h"
 #include "session/session_view.h"
@@ -36,8 +39,9 @@ const char* KindName(ControlKind kind) {
     case ControlKind::kOptionButton:
       return "option-button";
     case ControlKind::kLabel:
-    case ControlKind::kStatusLabel:
       return "label";
+    case ControlKind::kStatusLabel:
+      return "status-label";
     case ControlKind::kListBox:
       return "list-box";
     case ControlKind::kFileDialog:
@@ -48,16 +52,23 @@ const char* KindName(ControlKind kind) {
 
 std::string Text(std::string_view text) { return std::string(text); }
 
-// The table the page creates its controls from, one object a control in the
-// table's order, geometry in twips as the window has it at creation.
+val RoleOrNull(const std::optional<Control>& control) {
+  return control ? val(Text(RoleOf(*control))) : val::null();
+}
+
+// The control table as the page builds its controls from it: one object a
+// control in the table's order, every column of the table, each control
+// named by its role (RoleOf) and each reference to another control by that
+// control's role. Geometry is in twips as the window has it at creation.
 val ControlTable() {
   val rows = val::array();
   for (const ControlRow& row : kControlTable) {
     val out = val::object();
+    out.set("role", Text(RoleOf(row.control)));
     out.set("control", static_cast<int>(row.control));
     out.set("name", Text(row.name));
     out.set("kind", std::string(KindName(row.kind)));
-    out.set("container", row.container ? static_cast<int>(*row.container) : -1);
+    out.set("container", RoleOrNull(row.container));
     out.set("left", row.left);
     out.set("top", row.top);
     out.set("width", row.width);
@@ -65,21 +76,16 @@ val ControlTable() {
     out.set("text", Text(row.text));
     out.set("hidden", (row.state & kHidden) != 0);
     out.set("disabled", (row.state & kDisabled) != 0);
+    out.set("chosen", (row.state & kChosen) != 0);
     out.set("transparent", (row.state & kTransparent) != 0);
     out.set("tab", row.tab);
     out.set("picture", Text(row.picture));
+    out.set("readerName", Text(row.reader_name));
+    out.set("shortcut", Text(row.shortcut));
+    out.set("labels", RoleOrNull(row.labels));
     rows.call<void>("push", out);
   }
   return rows;
-}
-
-// The names the page knows the controls by; their numbers are the table's.
-val ControlNumbers() {
-  val numbers = val::object();
-  for (const ControlRow& row : kControlTable) {
-    numbers.set(Text(row.name), static_cast<int>(row.control));
-  }
-  return numbers;
 }
 
 val ListOf(const ListView& list, const RowList& rows) {
@@ -135,8 +141,11 @@ class WebSession {
   // `decimal_separator` is the browser's, as Intl.NumberFormat gives it; a
   // separator of more than one character falls back to '.', as the system's
   // does for the window.
+  // A page is closed with its tab, so it has no Exit; it handles the
+  // shortcuts itself and shows every failure in its own place.
   explicit WebSession(const std::u16string& decimal_separator)
-      : session_(decimal_separator.size() == 1 ? decimal_separator[0] : u'.') {}
+      : session_(decimal_separator.size() == 1 ? decimal_separator[0] : u'.',
+                 FrontEnd{.exit = false, .shortcuts = true, .modal_messages = false}) {}
 
   val View() const {
     const SessionView view = session_.View();
@@ -166,6 +175,8 @@ class WebSession {
     out.set("failure", view.failure);
     out.set("question",
             view.question ? val(std::string(QuestionName(*view.question))) : val::null());
+    out.set("questionTitle", view.question_title);
+    out.set("questionText", view.question_text);
     // Whether closing the tab would lose work: the page asks before it goes.
     out.set("unsaved", session_.HasUnsavedWork());
     return out;
@@ -203,15 +214,28 @@ class WebSession {
         .new_(emscripten::typed_memory_view(content.size(), content.data()));
   }
 
+  // The bytes the MD file would get, as a new Uint8Array, without saving:
+  // a page that writes the file itself takes them first and calls SaveBytes
+  // only once the file is written, so that "Saved!" never shows for a
+  // write that failed.
+  val MdBytes() const {
+    const std::string content = FormatTextRows(session_.MdRows());
+    return val::global("Uint8Array")
+        .new_(emscripten::typed_memory_view(content.size(), content.data()));
+  }
+
   void CancelFileRequest() { session_.CancelFileRequest(); }
   void Expand() { session_.Expand(); }
   void Reduce() { session_.Reduce(); }
 
-  // 0 "Gp3 1.13", 1 "Gp3 2000", 2 "Both".
-  void ChooseShow(int choice) {
-    session_.ChooseShow(choice == 0   ? ShowChoice::kMdRows
-                        : choice == 1 ? ShowChoice::kMd2Rows
-                                      : ShowChoice::kBoth);
+  // The user chose the option of the "Show" frame that `role` names; any
+  // other role changes nothing.
+  void ChooseShow(const std::string& role) {
+    for (const auto& [option, choice] : {std::pair{Control::kShowMdOption, ShowChoice::kMdRows},
+                                         std::pair{Control::kShowMd2Option, ShowChoice::kMd2Rows},
+                                         std::pair{Control::kShowBothOption, ShowChoice::kBoth}}) {
+      if (RoleOf(option) == role) session_.ChooseShow(choice);
+    }
   }
 
   void SelectMd2Row(int position) { session_.SelectMd2Row(position); }
@@ -238,7 +262,6 @@ class WebSession {
 EMSCRIPTEN_BINDINGS(md2conv) {
   using md2conv::WebSession;
   emscripten::function("ControlTable", &md2conv::ControlTable);
-  emscripten::function("ControlNumbers", &md2conv::ControlNumbers);
   emscripten::function("WarmUp", &md2conv::WarmUp);
   // The most bytes a file may have; the page reads no more than one byte past
   // it, which the session then refuses.
@@ -252,6 +275,7 @@ EMSCRIPTEN_BINDINGS(md2conv) {
       .function("Convert", &WebSession::Convert)
       .function("Save", &WebSession::Save)
       .function("SaveBytes", &WebSession::SaveBytes)
+      .function("MdBytes", &WebSession::MdBytes)
       .function("CancelFileRequest", &WebSession::CancelFileRequest)
       .function("Expand", &WebSession::Expand)
       .function("Reduce", &WebSession::Reduce)
