@@ -29,8 +29,13 @@
   // the file input and Save gives a download.
   const kOwnFiles = typeof window.showOpenFilePicker === 'function' &&
                     typeof window.showSaveFilePicker === 'function';
-  // The file the rows were opened from, where the browser gave a handle.
+  // The file the rows were opened from, where the browser gave a handle,
+  // and the handle of the file last handed to the session, which becomes
+  // the former once the session takes its rows (at once, or after "Save
+  // changes?").
   let openHandle = null;
+  let offeredHandle = null;
+  let md2Revision = -1;
 
   function Decode(base64) {
     const text = atob(base64.trim());
@@ -142,19 +147,20 @@
     return {element, input};
   }
 
-  // The controls of one container as rows of the page: controls that stand
-  // side by side in the window (their heights overlap) share a row, from
-  // left to right, and the rows go from top to bottom.
+  // The controls of one container as rows of the page: a control whose
+  // middle lies within the height of a row's first control stands beside
+  // it in the window, and shares its row, from left to right; the rows go
+  // from top to bottom.
   function Bands(rows) {
     const sorted = [...rows].sort((a, b) => a.top - b.top || a.left - b.left);
     const bands = [];
     for (const row of sorted) {
       const band = bands[bands.length - 1];
-      if (band && row.top < band.bottom) {
+      const middle = row.top + row.height / 2;
+      if (band && middle >= band.top && middle < band.bottom) {
         band.rows.push(row);
-        band.bottom = Math.max(band.bottom, row.top + row.height);
       } else {
-        bands.push({rows: [row], bottom: row.top + row.height});
+        bands.push({rows: [row], top: row.top, bottom: row.top + row.height});
       }
     }
     for (const band of bands) band.rows.sort((a, b) => a.left - b.left);
@@ -425,6 +431,11 @@
   // Draws everything the session says the page shows now.
   function Render(view) {
     lastView = view;
+    // Only a Load gives the MD2 list new rows: the rows of the file offered.
+    if (view.md2List.revision !== md2Revision) {
+      md2Revision = view.md2List.revision;
+      openHandle = offeredHandle;
+    }
     if (view.title) {
       SetProperty(document, 'title', view.title);
       SetProperty(document.getElementById('title'), 'textContent', view.title);
@@ -585,10 +596,8 @@
                   file.name + ': cannot read: ' + Reason(error));
       return;
     }
-    // The handle belongs to the rows once the session took them.
-    const before = lastView ? lastView.md2List.revision : -1;
+    offeredHandle = handle || null;
     Do(() => session.OpenBytes(bytes, file.name));
-    if (lastView.md2List.revision !== before) openHandle = handle || null;
     performance.measure('md2conv-load', 'md2conv-load-start');
   }
 

@@ -96,7 +96,14 @@ class Browser:
 
     def Choose(self, name, data):
         """Chooses a file in the file input, as the file chooser would."""
-        self.Element("load-file").send_keys(self.File(name, data))
+        self.ChooseFiles([(name, data)])
+
+    def ChooseFiles(self, files):
+        """Chooses several files at once: `files` holds (name, bytes) pairs.
+        A choice replaces the one before, as the file chooser's does (the
+        driver would add to a multiple input's files)."""
+        self.driver.execute_script("document.getElementById('load-file').value = ''")
+        self.Element("load-file").send_keys("\n".join(self.File(name, data) for name, data in files))
 
     def Drop(self, name, data):
         """Drops a file on the page, as a file manager would."""

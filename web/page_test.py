@@ -11,8 +11,10 @@ fixture), MD2CONV_AXE (axe.min.js), and optionally MD2CONV_NATIVE_CLI (the
 native md2conv-cli, whose messages the page's must equal).
 """
 
+import base64
 import functools
 import http.server
+import io
 import json
 import os
 import subprocess
@@ -20,6 +22,7 @@ import sys
 import threading
 import time
 import unittest
+import zipfile
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -91,10 +94,11 @@ STOPS_REASON = 'stops.md2:6: "ab" is not a number (the value for "2nd")'
 
 class PageTest(unittest.TestCase):
     language = "en-US"
+    before_page = None  # a script run before the page's own (page_driver.Browser)
 
     @classmethod
     def setUpClass(cls):
-        cls.browser = Browser(PAGE, cls.language)
+        cls.browser = Browser(PAGE, cls.language, cls.before_page)
 
     @classmethod
     def tearDownClass(cls):
@@ -689,6 +693,410 @@ class SaveChanges(PageTest):
                     self.assertIsNone(self.Question())
 
 
+# The controls a user works, by view, as the page must offer them.
+REDUCED_CONTROLS = ["load-button", "expand-button", "save-button"]
+EXPANDED_CONTROLS = ["load-button", "convert-button", "save-button", "reduce-button",
+                     "show-md-option", "show-md2-option", "show-both-option", "md-list",
+                     "md2-row-number-box", "md-row-number-box", "value-box", "description-box",
+                     "edit-button"]
+
+
+def Screen(driver, width, height, scheme="light"):
+    """The page as a screen of `width` by `height` CSS pixels shows it (a
+    phone below 500 pixels, with touch), in the colour scheme `scheme`."""
+    phone = width < 500
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": phone})
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": phone})
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+        "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+
+
+class Layout(PageTest):
+    """The page follows the screen's width: on a phone every control of
+    both views is reached without scrolling sideways and is large enough to
+    touch; on a wide screen the lists stand beside the frames. A heading
+    and the drop area say what the page does."""
+
+    def tearDown(self):
+        self.browser.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.browser.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                            {"enabled": False})
+
+    def Boxes(self, ids):
+        """Each control's box on the page (the option's whole label for an
+        option button), and how wide the page can be scrolled."""
+        return self.browser.driver.execute_script("""
+            const boxes = {};
+            for (const id of arguments[0]) {
+              const element = document.getElementById(id);
+              const target = element.type === 'radio' ? element.closest('label') : element;
+              const r = target.getBoundingClientRect();
+              boxes[id] = {left: r.left, right: r.right, width: r.width, height: r.height,
+                           top: r.top + window.scrollY};
+            }
+            return {boxes, scrollWidth: document.scrollingElement.scrollWidth,
+                    width: window.innerWidth};""", ids)
+
+    def Converted(self):
+        b = self.browser
+        b.Click("expand-button")
+        b.Click("load-button")
+        b.Choose("track.md2", TRACK_MD2)
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
+        b.Click("convert-button")
+
+    def test_phone_reaches_every_control_and_each_is_large_enough_to_touch(self):
+        b = self.browser
+        for view, controls in (("reduced", REDUCED_CONTROLS), ("expanded", EXPANDED_CONTROLS)):
+            with self.subTest(view):
+                Screen(b.driver, 390, 844)
+                b.Open()
+                if view == "expanded":
+                    self.Converted()
+                shown = b.Shown()
+                for id in controls:
+                    self.assertIn(id, shown)
+                got = self.Boxes(controls)
+                self.assertEqual(got["width"], 390)
+                self.assertLessEqual(got["scrollWidth"], got["width"])
+                for id, box in got["boxes"].items():
+                    self.assertGreaterEqual(box["left"], 0, id)
+                    self.assertLessEqual(box["right"], got["width"], id)
+                    self.assertGreaterEqual(box["width"], 44, id)
+                    self.assertGreaterEqual(box["height"], 44, id)
+
+    def test_wide_screen_puts_the_lists_beside_the_frames(self):
+        b = self.browser
+        for width, height in ((1366, 768), (1920, 1080)):
+            with self.subTest(width=width):
+                Screen(b.driver, width, height)
+                b.Open()
+                self.Converted()
+                got = self.Boxes(["md-list", "show-frame", "actions-frame", "value-box"])
+                boxes = got["boxes"]
+                self.assertLessEqual(got["scrollWidth"], width)
+                self.assertLess(boxes["md-list"]["right"], boxes["show-frame"]["left"])
+                self.assertLess(abs(boxes["md-list"]["top"] - boxes["show-frame"]["top"]), 20)
+                # The edit row under the lists, the whole form in the screen.
+                self.assertGreater(boxes["value-box"]["top"], boxes["md-list"]["top"])
+                self.assertLess(boxes["value-box"]["right"], boxes["show-frame"]["left"])
+                self.assertLessEqual(boxes["value-box"]["top"] + boxes["value-box"]["height"],
+                                     height)
+
+    def test_says_what_it_does(self):
+        b = self.browser
+        texts = b.driver.execute_script("""
+            const drop = document.getElementById('drop-area');
+            return {heading: [...document.querySelectorAll('h1')].map((h) => h.textContent),
+                    intro: document.querySelector('main').innerText,
+                    drop: drop.getBoundingClientRect().height > 0 ? drop.innerText : ''};""")
+        self.assertEqual(texts["heading"], ["Magicdata Converter"])
+        self.assertIn("no file leaves your computer", texts["intro"])
+        self.assertIn("Drop .md2 files here", texts["drop"])
+        # The buttons say their captions, and are called by them.
+        for id, caption in (("load-button", "Load"), ("expand-button", "Expand")):
+            self.assertEqual(b.Element(id).text, caption)
+            self.assertEqual(b.Element(id).accessible_name, caption)
+
+
+def Luminance(colour):
+    """The relative luminance of a CSS rgb()/rgba() colour."""
+    values = [float(v) for v in colour[colour.index("(") + 1:-1].split(",")[:3]]
+
+    def Channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+
+    r, g, b = (Channel(v) for v in values)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+class DarkMode(PageTest):
+    """The page follows the system's colour scheme, and its text keeps a
+    contrast of 4.5 to 1 or better in either."""
+
+    def tearDown(self):
+        Screen(self.browser.driver, 1100, 1000, "light")
+        self.browser.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def Colours(self):
+        """The text and background colours of the page, of a row list, of a
+        status and of a button."""
+        return self.browser.driver.execute_script("""
+            const background = (element) => {
+              for (let e = element; e; e = e.parentElement) {
+                const colour = getComputedStyle(e).backgroundColor;
+                if (colour !== 'rgba(0, 0, 0, 0)' && colour !== 'transparent') return colour;
+              }
+              return 'rgb(255, 255, 255)';
+            };
+            const pair = (id) => {
+              const element = document.getElementById(id);
+              return [getComputedStyle(element).color, background(element)];
+            };
+            return {page: [getComputedStyle(document.body).color,
+                           getComputedStyle(document.body).backgroundColor],
+                    list: pair('md-list'), status: pair('done-label'),
+                    button: pair('load-button')};""")
+
+    def test_follows_the_colour_scheme(self):
+        b = self.browser
+        for scheme in ("light", "dark"):
+            with self.subTest(scheme):
+                Screen(b.driver, 1366, 768, scheme)
+                b.Open()
+                b.Click("expand-button")
+                b.Click("load-button")
+                b.Choose("track.md2", TRACK_MD2)
+                b.WaitFor("document.getElementById('loaded-label').hidden === false")
+                b.Click("convert-button")
+                colours = self.Colours()
+                page_background = Luminance(colours["page"][1])
+                if scheme == "dark":
+                    self.assertLess(page_background, 0.05)
+                else:
+                    self.assertGreater(page_background, 0.8)
+                for name, (text, background) in colours.items():
+                    light, dark = sorted((Luminance(text), Luminance(background)), reverse=True)
+                    self.assertGreaterEqual((light + 0.05) / (dark + 0.05), 4.5, (scheme, name))
+
+
+class Shortcuts(PageTest):
+    """The keys the buttons' tooltips name work: Ctrl+O loads, Ctrl+S saves
+    the converted file, and the browser gets neither (it would save the
+    page itself)."""
+
+    def Press(self, key):
+        """Presses Ctrl and `key`; gives whether the page kept the key from
+        the browser."""
+        b = self.browser
+        b.driver.execute_script("""
+            window.keptFromBrowser = null;
+            window.addEventListener('keydown', (event) => {
+              if (event.key === arguments[0]) window.keptFromBrowser = event.defaultPrevented;
+            });""", key)
+        ActionChains(b.driver).key_down(Keys.CONTROL).send_keys(key).key_up(Keys.CONTROL).perform()
+        return b.driver.execute_script("return window.keptFromBrowser")
+
+    def CountChooserOpenings(self):
+        self.browser.driver.execute_script("""
+            window.chooserOpenings = 0;
+            const click = HTMLInputElement.prototype.click;
+            HTMLInputElement.prototype.click = function () {
+              if (this.id === 'load-file') ++window.chooserOpenings;
+              return click.call(this);
+            };""")
+
+    def test_tooltips_name_the_keys(self):
+        b = self.browser
+        b.Click("expand-button")
+        for id, tooltip, keys in (("load-button", "Load MD2 file (Ctrl+O)", "Control+O"),
+                                  ("save-button", "Save MD file (Ctrl+S)", "Control+S")):
+            self.assertEqual(b.Element(id).get_attribute("title"), tooltip)
+            self.assertEqual(b.Element(id).get_attribute("aria-keyshortcuts"), keys)
+
+    def test_ctrl_o_loads(self):
+        b = self.browser
+        for view in ("reduced", "expanded"):
+            with self.subTest(view):
+                b.Open()
+                if view == "expanded":
+                    b.Click("expand-button")
+                    b.Element("md2-list").click()  # the key works from anywhere
+                self.CountChooserOpenings()
+                self.assertTrue(self.Press("o"))
+                self.assertEqual(b.driver.execute_script("return window.chooserOpenings"), 1)
+                b.Choose("track.md2", TRACK_MD2)
+                if view == "reduced":
+                    self.assertEqual(b.Download("track.md"), TRACK_MD)
+                else:
+                    b.WaitFor("document.getElementById('loaded-label').hidden === false")
+
+    def test_ctrl_s_saves_the_converted_file_never_the_page(self):
+        b = self.browser
+        # Nothing to save yet: the key does nothing, and the page is not saved.
+        self.assertTrue(self.Press("s"))
+        time.sleep(0.5)
+        self.assertEqual(b.Downloaded(), [])
+        b.Click("expand-button")
+        b.Click("load-button")
+        b.Choose("track.md2", TRACK_MD2)
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
+        b.Click("convert-button")
+        b.Element("md-list").click()
+        self.assertTrue(self.Press("s"))
+        self.assertEqual(b.Download("track.md"), TRACK_MD)
+        self.assertEqual(b.Statuses(), ["saved-label"])
+        self.assertEqual(b.Downloaded(), ["track.md"])
+
+
+def Unzipped(data):
+    with zipfile.ZipFile(io.BytesIO(data)) as archive:
+        return {name: archive.read(name) for name in archive.namelist()}
+
+
+class SeveralFiles(PageTest):
+    """Several files dropped or chosen at once are converted each on its
+    own into one .zip download, byte for byte; a file that fails is listed
+    with its reason and left out. The rows on the page stay as they were."""
+
+    FILES = [("track.md2", TRACK_MD2), ("point.md2", POINT_MD2), ("stops.md2", STOPS_MD2)]
+
+    def Failures(self):
+        return self.browser.driver.execute_script(
+            "return [...document.querySelectorAll('#batch-failures li')]"
+            ".map((item) => item.textContent)")
+
+    def test_three_files_give_one_zip(self):
+        b = self.browser
+        for how in ("drop", "choose"):
+            with self.subTest(how):
+                b.Open()
+                if how == "drop":
+                    b.DropFiles(self.FILES)
+                else:
+                    b.Click("load-button")
+                    b.ChooseFiles(self.FILES)
+                members = Unzipped(b.Download("converted.zip"))
+                self.assertEqual(members, {"track.md": TRACK_MD, "point.md": POINT_MD})
+                self.assertEqual(self.Failures(), [STOPS_REASON])
+                self.assertEqual(b.Downloaded(), ["converted.zip"])
+                self.assertEqual(b.Statuses(), [])
+                self.assertFalse(b.State()["save-button"]["enabled"])
+
+    def test_rows_on_the_page_stay(self):
+        b = self.browser
+        self.Edited()
+        b.DropFiles(self.FILES[:2])
+        self.assertEqual(set(Unzipped(b.Download("converted.zip"))), {"track.md", "point.md"})
+        self.assertEqual(self.Row("md-list", 80), EDITED_ROW)
+        self.assertEqual(self.Failures(), [])
+        self.assertTrue(self.LeavingAsks())
+
+    def test_same_names_are_kept_apart(self):
+        b = self.browser
+        b.DropFiles([("track.md2", TRACK_MD2), ("track.md2", POINT_MD2)])
+        self.assertEqual(Unzipped(b.Download("converted.zip")),
+                         {"track.md": TRACK_MD, "track (2).md": POINT_MD})
+
+
+# A stand-in for the File System Access API, as a browser that has it would
+# answer: the test says which file the open picker gives (window.nextOpen),
+# and what the save picker was asked and what was written is kept
+# (window.saveAsked, window.written). window.failWrite makes the write fail;
+# window.saveOnTheOpenFile makes the save picker give the file opened.
+FAKE_FILE_SYSTEM_ACCESS = """
+(() => {
+  window.written = null;
+  window.saveAsked = null;
+  window.openAsked = null;
+  const handleOf = (file) => ({
+    kind: 'file', name: file.name, file,
+    getFile: async () => file,
+    isSameEntry: async function (other) { return other === this; },
+    createWritable: async () => {
+      if (window.failWrite) throw new DOMException('the disk is full', 'QuotaExceededError');
+      const parts = [];
+      return {
+        write: async (bytes) => { parts.push(new Uint8Array(bytes)); },
+        close: async () => {
+          const all = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+          let at = 0;
+          for (const p of parts) { all.set(p, at); at += p.length; }
+          let text = '';
+          for (const byte of all) text += String.fromCharCode(byte);
+          window.written = btoa(text);
+        },
+      };
+    },
+  });
+  window.showOpenFilePicker = async (options) => {
+    window.openAsked = {types: options.types, multiple: options.multiple,
+                        all: !options.excludeAcceptAllOption};
+    const [data, name] = window.nextOpen;
+    window.openHandle = handleOf(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))],
+                                          name));
+    return [window.openHandle];
+  };
+  window.showSaveFilePicker = async (options) => {
+    window.saveAsked = {name: options.suggestedName, types: options.types,
+                        startsBesideTheOpenFile: options.startIn === window.openHandle};
+    if (window.saveOnTheOpenFile) return window.openHandle;
+    return handleOf(new File([], options.suggestedName));
+  };
+})();"""
+
+
+class OwnFiles(PageTest):
+    """Where the browser has the File System Access API, Load opens the
+    user's own file and Save writes the converted file there through the
+    save picker, which starts beside the file opened with its name filled
+    in; nothing is downloaded. A write that fails shows why and no
+    "Saved!", and the file opened is never written over."""
+    before_page = FAKE_FILE_SYSTEM_ACCESS
+
+    def Written(self):
+        data = self.browser.driver.execute_script("return window.written")
+        return None if data is None else base64.b64decode(data)
+
+    def LoadOwn(self, name, data, expanded=True):
+        b = self.browser
+        b.driver.execute_script("window.nextOpen = arguments[0]",
+                                [base64.b64encode(data).decode("ascii"), name])
+        if expanded:
+            b.Click("expand-button")
+        b.Click("load-button")
+        if expanded:
+            b.WaitFor("document.getElementById('loaded-label').hidden === false")
+            b.Click("convert-button")
+
+    def test_save_writes_the_users_file(self):
+        b = self.browser
+        for view in ("reduced", "expanded"):
+            with self.subTest(view):
+                b.Open()
+                self.LoadOwn("track.md2", TRACK_MD2, expanded=view == "expanded")
+                if view == "expanded":
+                    b.Click("save-button")
+                b.WaitFor("window.written !== null")
+                self.assertEqual(self.Written(), TRACK_MD)
+                b.WaitFor("document.getElementById('saved-label').hidden === false")
+                asked = b.driver.execute_script(
+                    "return [window.openAsked, window.saveAsked]")
+                self.assertEqual(asked[0]["types"][0]["accept"],
+                                 {"application/octet-stream": [".md2"]})
+                self.assertTrue(asked[0]["all"])
+                self.assertEqual(asked[1]["name"], "track.md")
+                self.assertTrue(asked[1]["startsBesideTheOpenFile"])
+                self.assertEqual(asked[1]["types"][0]["accept"],
+                                 {"application/octet-stream": [".md"]})
+                self.assertFalse(self.LeavingAsks())
+                time.sleep(0.5)
+                self.assertEqual(b.Downloaded(), [])
+
+    def test_failed_write_is_no_save(self):
+        b = self.browser
+        cases = [
+            ("the write fails", "window.failWrite = true",
+             "track.md: cannot write: the disk is full"),
+            ("the file opened", "window.saveOnTheOpenFile = true",
+             "track.md2: cannot write: it is the file that was loaded"),
+        ]
+        for name, setup, reason in cases:
+            with self.subTest(name):
+                b.Open()
+                b.driver.execute_script(setup)
+                self.LoadOwn("track.md2", TRACK_MD2)
+                b.Click("save-button")
+                b.WaitFor("document.getElementById('message').textContent !== ''")
+                self.assertEqual(b.State()["message"], reason)
+                self.assertIsNone(self.Written())
+                self.assertEqual(b.Statuses(), ["done-label"])
+                self.assertTrue(b.State()["save-button"]["enabled"])
+                self.assertTrue(self.LeavingAsks())
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     """Serves the build folder and notes every path asked for but the page."""
 
@@ -750,7 +1158,12 @@ class Offline(PageTest):
 
 
 class Accessibility(PageTest):
-    """axe-core finds no violation in either view."""
+    """axe-core finds no violation in either view, in either colour
+    scheme."""
+
+    def tearDown(self):
+        Screen(self.browser.driver, 1100, 1000, "light")
+        self.browser.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
     def Violations(self):
         with open(AXE, encoding="utf-8") as f:
@@ -760,28 +1173,44 @@ class Accessibility(PageTest):
             "axe.run(document).then((r) => done(r.violations), (e) => done(String(e)));")
         return [(v["id"], [n["target"] for n in v["nodes"]]) for v in result]
 
+    def Schemes(self):
+        for scheme in ("light", "dark"):
+            with self.subTest(scheme):
+                Screen(self.browser.driver, 1366, 768, scheme)
+                self.browser.Open()
+                yield scheme
+
     def test_reduced_view(self):
-        self.assertEqual(self.Violations(), [])
+        for _ in self.Schemes():
+            self.assertEqual(self.Violations(), [])
 
     def test_expanded_view_with_rows(self):
         b = self.browser
-        b.Click("expand-button")
-        self.assertEqual(self.Violations(), [])
-        b.Click("load-button")
-        b.Choose("track.md2", TRACK_MD2)
-        b.WaitFor("document.getElementById('loaded-label').hidden === false")
-        b.Click("convert-button")
-        b.ClickRow("md-list", 80)
-        self.assertEqual(self.Violations(), [])
-        b.Click("show-both-option")
-        self.assertEqual(self.Violations(), [])
+        for _ in self.Schemes():
+            b.Click("expand-button")
+            self.assertEqual(self.Violations(), [])
+            b.Click("load-button")
+            b.Choose("track.md2", TRACK_MD2)
+            b.WaitFor("document.getElementById('loaded-label').hidden === false")
+            b.Click("convert-button")
+            b.ClickRow("md-list", 80)
+            self.assertEqual(self.Violations(), [])
+            b.Click("show-both-option")
+            self.assertEqual(self.Violations(), [])
 
     def test_save_changes_question(self):
-        self.Edited()
-        self.browser.Click("load-button")
-        self.assertTrue(self.browser.driver.execute_script(
-            "return document.getElementById('save-changes').open"))
-        self.assertEqual(self.Violations(), [])
+        for _ in self.Schemes():
+            self.Edited()
+            self.browser.Click("load-button")
+            self.assertTrue(self.browser.driver.execute_script(
+                "return document.getElementById('save-changes').open"))
+            self.assertEqual(self.Violations(), [])
+
+    def test_several_files_listed(self):
+        for _ in self.Schemes():
+            self.browser.DropFiles([("track.md2", TRACK_MD2), ("stops.md2", STOPS_MD2)])
+            self.browser.Download("converted.zip")
+            self.assertEqual(self.Violations(), [])
 
 
 if __name__ == "__main__":
