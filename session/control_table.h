@@ -145,6 +145,10 @@ constexpr const ControlRow& RowOf(Control control) {
   return kControlTable[static_cast<std::size_t>(control)];
 }
 
+// What assistive technology calls a row of a list that holds no text, in
+// every front end, so that an empty row is not read out as nothing.
+inline constexpr std::string_view kEmptyRowReaderName = "blank";
+
 // The one name of each control across the front ends, by its role: the
 // enumerator's name in lower case with hyphens ("load-button" for
 // kLoadButton). The page builds its element ids from these, and its tests

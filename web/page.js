@@ -311,7 +311,7 @@
       option.dataset.position = String(position);
       // An empty row is read out as such rather than as nothing.
       if (texts[i] === '') {
-        option.setAttribute('aria-label', 'blank');
+        option.setAttribute('aria-label', core.kEmptyRowReaderName);
       } else {
         option.removeAttribute('aria-label');
       }

@@ -266,6 +266,7 @@ EMSCRIPTEN_BINDINGS(md2conv) {
   // The most bytes a file may have; the page reads no more than one byte past
   // it, which the session then refuses.
   emscripten::constant("kMaxFileBytes", static_cast<double>(md2conv::kMaxFileBytes));
+  emscripten::constant("kEmptyRowReaderName", std::string(md2conv::kEmptyRowReaderName));
   emscripten::class_<WebSession>("WebSession")
       .constructor<const std::u16string&>()
       .function("View", &WebSession::View)
