@@ -325,6 +325,11 @@ class ExpandedFlow(PageTest):
             "return [...arguments].map((id) => document.querySelector("
             "'#' + id + ' [data-position=\"0\"]').textContent);", "md2-list", "md-list")
         self.assertEqual(first_rows, ["[gp3 2000 magic file]", "[gp3 magic file]"])
+        # An empty row is read out as such; a row of text by its text.
+        names = b.driver.execute_script(
+            "return [0, 1].map((p) => document.querySelector("
+            "'#md-list [data-position=\"' + p + '\"]').getAttribute('aria-label'));")
+        self.assertEqual(names, [None, "blank"])
 
     def test_rows_in_view_only(self):
         b = self.browser
