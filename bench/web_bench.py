@@ -36,10 +36,10 @@ def PageMilliseconds(browser, path):
     browser.Element("load-file").send_keys(path)
     browser.WaitFor("performance.getEntriesByName('md2conv-load').length > 0", timeout=60)
     browser.Click("convert-button")
-    browser.WaitFor("performance.getEntriesByName('md2conv-convert').length > 0", timeout=60)
+    browser.WaitFor("performance.getEntriesByName('md2conv-convert-button').length > 0", timeout=60)
     return browser.driver.execute_script(
         "return performance.getEntriesByName('md2conv-load')[0].duration +"
-        " performance.getEntriesByName('md2conv-convert')[0].duration")
+        " performance.getEntriesByName('md2conv-convert-button')[0].duration")
 
 
 def NativeMilliseconds(program, path):

@@ -23,6 +23,7 @@
   const inputs = {};    // by role: the element that takes input
   const lists = {};     // by role: the row lists' own drawing state
   const blocks = [];    // the blocks of the form, each with the roles it holds
+  const bandOf = {};    // by role: the roles that stand in the same row
   let lastView = null;
   // Where the browser lets the page open and write the user's own files
   // (the File System Access API), Load and Save use it; elsewhere Load uses
@@ -163,7 +164,10 @@
         bands.push({rows: [row], top: row.top, bottom: row.top + row.height});
       }
     }
-    for (const band of bands) band.rows.sort((a, b) => a.left - b.left);
+    for (const band of bands) {
+      band.rows.sort((a, b) => a.left - b.left);
+      for (const row of band.rows) bandOf[row.role] = band.rows.map((other) => other.role);
+    }
     return bands;
   }
 
@@ -234,16 +238,15 @@
     for (const block of [...blocks].sort((a, b) => first(a) - first(b))) {
       form.appendChild(block.element);
     }
-    for (const row of listRows) lists[row.role] = NewListState(row.role, row.control);
+    for (const row of listRows) lists[row.role] = NewListState(row.role);
   }
 
   // --- The row lists: only the rows in view are elements -------------------
 
-  function NewListState(role, control) {
+  function NewListState(role) {
     const element = elements[role];
     return {
       role,
-      control,
       element,
       rows: element.querySelector('.list-rows'),
       count: 0,
@@ -257,16 +260,6 @@
       viewHeight: 0,
       drawn: '',  // which rows were drawn last, and with what selection
     };
-  }
-
-  // The session's lists by the table: the MD2 rows are the list drawn from
-  // view.md2List, the MD rows the one drawn from view.mdList.
-  function ListStateOf(list) {
-    return list.control === rowOf['md-list']?.control ? 'mdList' : 'md2List';
-  }
-
-  function IsMd(list) {
-    return ListStateOf(list) === 'mdList';
   }
 
   function RowHeight(list) {
@@ -293,7 +286,7 @@
     const drawn = [first, last, list.revision, list.selected].join(' ');
     if (drawn === list.drawn) return;
     list.drawn = drawn;
-    const texts = last > first ? session.Rows(IsMd(list), first, last - first) : [];
+    const texts = last > first ? session.Rows(list.role, first, last - first) : [];
     const options = list.rows.children;
     while (options.length < texts.length) {
       const option = document.createElement('div');
@@ -388,11 +381,7 @@
   }
 
   function Select(list, position) {
-    if (IsMd(list)) {
-      session.SelectMdRow(position);
-    } else {
-      session.SelectMd2Row(position);
-    }
+    session.SelectRow(list.role, position);
   }
 
   // --- Drawing the session's view ------------------------------------------
@@ -431,9 +420,11 @@
   // Draws everything the session says the page shows now.
   function Render(view) {
     lastView = view;
-    // Only a Load gives the MD2 list new rows: the rows of the file offered.
-    if (view.md2List.revision !== md2Revision) {
-      md2Revision = view.md2List.revision;
+    // Only a Load gives the list of the file's rows new rows: the rows of
+    // the file offered. That is the list of the first list control.
+    const loaded = view.lists[table.find((row) => row.kind === 'list-box').role];
+    if (loaded.revision !== md2Revision) {
+      md2Revision = loaded.revision;
       openHandle = offeredHandle;
     }
     if (view.title) {
@@ -482,12 +473,11 @@
     const withLists = Object.keys(lists).some((role) => drawn[role]);
     document.getElementById('form').classList.toggle('with-lists', withLists);
     for (const list of Object.values(lists)) {
-      RenderList(list, view[ListStateOf(list)], drawn[list.role]);
+      RenderList(list, view.lists[list.role], drawn[list.role]);
     }
     SetProperty(document.getElementById('message'), 'textContent', view.failure);
     RenderQuestion(view);
-    const focus = view.focus >= 0 ? table[view.focus] : null;
-    if (focus && inputs[focus.role]) inputs[focus.role].focus();
+    if (view.focus && inputs[view.focus]) inputs[view.focus].focus();
   }
 
   // The question the session waits for, as a modal dialog that is open
@@ -510,6 +500,14 @@
   function Do(step) {
     step();
     Answer();
+  }
+
+  // The same for a step that asks for no file (a selection, a key released,
+  // a value typed): it only draws, so that a file chooser still open is
+  // not asked for again.
+  function Show(step) {
+    step();
+    Render(session.View());
   }
 
   function Answer() {
@@ -779,49 +777,40 @@
 
   // --- Events ----------------------------------------------------------------
 
-  // The session's operation for each kind of control the user works.
+  // Each control passes what the user does with it to the session, by its
+  // role: a button or an option is pressed, a box typed in.
   function WireControl(row) {
     const input = inputs[row.role];
     if (!input) return;
-    switch (row.role) {
-      case 'load-button':
-        input.addEventListener('click', () => Do(() => session.Load()));
-        return;
-      case 'convert-button':
+    switch (row.kind) {
+      case 'picture-button':
         input.addEventListener('click', () => {
-          performance.mark('md2conv-convert-start');
-          Do(() => session.Convert());
-          performance.measure('md2conv-convert', 'md2conv-convert-start');
+          performance.mark('md2conv-' + row.role + '-start');
+          Do(() => session.Press(row.role));
+          performance.measure('md2conv-' + row.role, 'md2conv-' + row.role + '-start');
         });
-        return;
-      case 'save-button':
-        input.addEventListener('click', () => Do(() => session.Save()));
-        return;
-      case 'edit-button':
-        input.addEventListener('click', () => Do(() => session.Edit()));
-        return;
-      case 'reduce-button':
-        input.addEventListener('click', () => Do(() => session.Reduce()));
-        return;
-      case 'expand-button':
-        input.addEventListener('click', () => Do(() => session.Expand()));
-        return;
-      case 'value-box':
-        input.addEventListener('input', (event) => Do(() => session.TypeValue(event.target.value)));
-        // Enter in the value box puts the value in, as the Edit button does.
+        break;
+      case 'option-button':
+        input.addEventListener('change', (event) => {
+          if (event.target.checked) Do(() => session.Press(row.role));
+        });
+        break;
+      case 'text-box':
+        input.addEventListener('input',
+                               (event) => Show(() => session.Type(row.role, event.target.value)));
+        // Enter in a box presses the button beside it (the value box's
+        // Edit), as the window's does.
         input.addEventListener('keydown', (event) => {
-          const edit = inputs['edit-button'];
-          if (event.key === 'Enter' && edit && !edit.disabled) {
+          if (event.key !== 'Enter') return;
+          const beside = (bandOf[row.role] || []).find(
+              (role) => rowOf[role].kind === 'picture-button');
+          const button = beside && inputs[beside];
+          if (button && !button.disabled && !button.hidden) {
             event.preventDefault();
-            edit.click();
+            button.click();
           }
         });
-        return;
-    }
-    if (row.kind === 'option-button') {
-      input.addEventListener('change', (event) => {
-        if (event.target.checked) Do(() => session.ChooseShow(row.role));
-      });
+        break;
     }
   }
 
@@ -834,13 +823,13 @@
       const option = event.target.closest('[role="option"]');
       if (!option) return;
       list.element.focus();
-      Do(() => Select(list, Number(option.dataset.position)));
+      Show(() => Select(list, Number(option.dataset.position)));
     });
     list.element.addEventListener('keydown', (event) => {
       const target = KeyTarget(list, event.key);
       if (target === null) return;
       event.preventDefault();
-      if (target !== list.selected) Do(() => Select(list, target));
+      if (target !== list.selected) Show(() => Select(list, target));
     });
     // The height a list has on the page follows the page's width.
     new ResizeObserver(() => {
@@ -848,7 +837,6 @@
       list.viewHeight = list.element.clientHeight;
       DrawRows(list);
     }).observe(list.element);
-    if (!IsMd(list)) return;
     // The key-up rule holds for keys pressed in the list: not for the release
     // of the Tab that brought the focus there.
     const keysDown = new Set();
@@ -856,7 +844,7 @@
     list.element.addEventListener('keydown', (event) => keysDown.add(event.code));
     list.element.addEventListener('keyup', (event) => {
       const pressedHere = keysDown.delete(event.code);
-      Do(() => session.MdListKeyUp(pressedHere));
+      if (session.ListKeyUp(list.role, pressedHere)) Render(session.View());
     });
   }
 
@@ -914,7 +902,6 @@
     WireEvents();
     Render(session.View());
     core.WarmUp();
-    if (inputs['load-button']) inputs['load-button'].focus();
     document.documentElement.dataset.ready = 'true';
   }
 

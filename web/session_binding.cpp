@@ -165,13 +165,16 @@ class WebSession {
       controls.call<void>("push", c);
     }
     out.set("controls", controls);
-    out.set("md2List", ListOf(view.md2_list, session_.Md2Rows()));
-    out.set("mdList", ListOf(view.md_list, session_.MdRows()));
+    // The row lists by the roles of their controls.
+    val lists = val::object();
+    lists.set(Text(RoleOf(Control::kMd2List)), ListOf(view.md2_list, session_.Md2Rows()));
+    lists.set(Text(RoleOf(Control::kMdList)), ListOf(view.md_list, session_.MdRows()));
+    out.set("lists", lists);
     out.set("windowWidth", view.window_width);
     out.set("windowHeight", view.window_height);
     out.set("title", view.title);
     out.set("fileRequest", view.file_request ? RequestOf(*view.file_request) : val::null());
-    out.set("focus", view.focus ? static_cast<int>(*view.focus) : -1);
+    out.set("focus", view.focus ? val(Text(RoleOf(*view.focus))) : val::null());
     out.set("failure", view.failure);
     out.set("question",
             view.question ? val(std::string(QuestionName(*view.question))) : val::null());
@@ -182,20 +185,71 @@ class WebSession {
     return out;
   }
 
-  // `count` rows of the MD2 list (`md` false) or the MD list from `first`
-  // on, as text; fewer where the list ends. The page asks only for the rows
-  // in view.
-  val Rows(bool md, int first, int count) const {
-    const RowList& rows = md ? session_.MdRows() : session_.Md2Rows();
+  // `count` rows of the list `role` names from `first` on, as text; fewer
+  // where the list ends, none for a role that is no list. The page asks only
+  // for the rows in view.
+  val Rows(const std::string& role, int first, int count) const {
     val out = val::array();
-    for (int position = first; position >= 0 && position < rows.Count() && position < first + count;
-         ++position) {
-      out.call<void>("push", std::u16string(*rows.RowAt(position)));
+    const RowList* rows = RowsOf(role);
+    if (!rows) return out;
+    for (int position = first;
+         position >= 0 && position < rows->Count() && position < first + count; ++position) {
+      out.call<void>("push", std::u16string(*rows->RowAt(position)));
     }
     return out;
   }
 
-  void Load() { session_.Load(); }
+  // The user pressed the button or chose the option `role` names; any
+  // other role changes nothing.
+  void Press(const std::string& role) {
+    const std::optional<Control> control = ControlOf(role);
+    if (!control) return;
+    switch (*control) {
+      case Control::kLoadButton:
+        return session_.Load();
+      case Control::kConvertButton:
+        return session_.Convert();
+      case Control::kSaveButton:
+        return session_.Save();
+      case Control::kEditButton:
+        return session_.Edit();
+      case Control::kExpandButton:
+        return session_.Expand();
+      case Control::kReduceButton:
+        return session_.Reduce();
+      case Control::kExitButton:
+        return session_.Exit();
+      case Control::kShowMdOption:
+        return session_.ChooseShow(ShowChoice::kMdRows);
+      case Control::kShowMd2Option:
+        return session_.ChooseShow(ShowChoice::kMd2Rows);
+      case Control::kShowBothOption:
+        return session_.ChooseShow(ShowChoice::kBoth);
+      default:
+        return;
+    }
+  }
+
+  // The user selected the row at `position` of the list `role` names.
+  void SelectRow(const std::string& role, int position) {
+    const std::optional<Control> control = ControlOf(role);
+    if (control == Control::kMd2List) session_.SelectMd2Row(position);
+    if (control == Control::kMdList) session_.SelectMdRow(position);
+  }
+
+  // A key was released in the list `role` names; `pressed_in_list` when it
+  // was pressed there too. Gives whether that was a step of the session,
+  // after which the page draws its view: only the MD list has a rule for it.
+  bool ListKeyUp(const std::string& role, bool pressed_in_list) {
+    if (ControlOf(role) != Control::kMdList) return false;
+    session_.MdListKeyUp(pressed_in_list);
+    return true;
+  }
+
+  // The user changed the text of the box `role` names to `text`.
+  void Type(const std::string& role, const std::u16string& text) {
+    if (ControlOf(role) == Control::kValueBox) session_.TypeValue(text);
+  }
 
   // `bytes` is a Uint8Array with the file's bytes; `name` its file name.
   void OpenBytes(const val& bytes, const std::string& name) {
@@ -203,9 +257,6 @@ class WebSession {
     val(emscripten::typed_memory_view(content.size(), content.data())).call<void>("set", bytes);
     session_.OpenBytes(content, std::filesystem::path(std::u8string(name.begin(), name.end())));
   }
-
-  void Convert() { session_.Convert(); }
-  void Save() { session_.Save(); }
 
   // The MD file's bytes as a new Uint8Array, for the download.
   val SaveBytes() {
@@ -225,24 +276,6 @@ class WebSession {
   }
 
   void CancelFileRequest() { session_.CancelFileRequest(); }
-  void Expand() { session_.Expand(); }
-  void Reduce() { session_.Reduce(); }
-
-  // The user chose the option of the "Show" frame that `role` names; any
-  // other role changes nothing.
-  void ChooseShow(const std::string& role) {
-    for (const auto& [option, choice] : {std::pair{Control::kShowMdOption, ShowChoice::kMdRows},
-                                         std::pair{Control::kShowMd2Option, ShowChoice::kMd2Rows},
-                                         std::pair{Control::kShowBothOption, ShowChoice::kBoth}}) {
-      if (RoleOf(option) == role) session_.ChooseShow(choice);
-    }
-  }
-
-  void SelectMd2Row(int position) { session_.SelectMd2Row(position); }
-  void SelectMdRow(int position) { session_.SelectMdRow(position); }
-  void MdListKeyUp(bool pressed_in_list) { session_.MdListKeyUp(pressed_in_list); }
-  void TypeValue(const std::u16string& value) { session_.TypeValue(value); }
-  void Edit() { session_.Edit(); }
 
   // The answer to "Save changes?": "save", "discard" or "cancel". Anything
   // else is taken as Cancel, which changes nothing.
@@ -253,6 +286,20 @@ class WebSession {
   }
 
  private:
+  static std::optional<Control> ControlOf(const std::string& role) {
+    for (const ControlRow& row : kControlTable) {
+      if (RoleOf(row.control) == role) return row.control;
+    }
+    return std::nullopt;
+  }
+
+  const RowList* RowsOf(const std::string& role) const {
+    const std::optional<Control> control = ControlOf(role);
+    if (control == Control::kMd2List) return &session_.Md2Rows();
+    if (control == Control::kMdList) return &session_.MdRows();
+    return nullptr;
+  }
+
   ConverterSession session_;
 };
 
@@ -271,20 +318,13 @@ EMSCRIPTEN_BINDINGS(md2conv) {
       .constructor<const std::u16string&>()
       .function("View", &WebSession::View)
       .function("Rows", &WebSession::Rows)
-      .function("Load", &WebSession::Load)
+      .function("Press", &WebSession::Press)
+      .function("SelectRow", &WebSession::SelectRow)
+      .function("ListKeyUp", &WebSession::ListKeyUp)
+      .function("Type", &WebSession::Type)
       .function("OpenBytes", &WebSession::OpenBytes)
-      .function("Convert", &WebSession::Convert)
-      .function("Save", &WebSession::Save)
       .function("SaveBytes", &WebSession::SaveBytes)
       .function("MdBytes", &WebSession::MdBytes)
       .function("CancelFileRequest", &WebSession::CancelFileRequest)
-      .function("Expand", &WebSession::Expand)
-      .function("Reduce", &WebSession::Reduce)
-      .function("ChooseShow", &WebSession::ChooseShow)
-      .function("SelectMd2Row", &WebSession::SelectMd2Row)
-      .function("SelectMdRow", &WebSession::SelectMdRow)
-      .function("MdListKeyUp", &WebSession::MdListKeyUp)
-      .function("TypeValue", &WebSession::TypeValue)
-      .function("Edit", &WebSession::Edit)
       .function("AnswerSaveChanges", &WebSession::AnswerSaveChanges);
 }
