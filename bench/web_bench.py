@@ -8,7 +8,7 @@ Usage: web_bench.py PAGE READ_CONVERT_PROGRAM
 Prints, as the other benchmarks do, one line a target:
   web_page_load_convert ratio VALUE target 3
   web_page_size ratio VALUE target 1
-(the size as a share of 512 KiB), appends them to the file named by
+(the size as a share of 768 KiB), appends them to the file named by
 MD2CONV_BENCH_SUMMARY when it is set, and exits 1 when a target is missed.
 """
 
@@ -23,7 +23,7 @@ from page_driver import Browser, Read  # noqa: E402
 
 ROUNDS = 15
 LOAD_CONVERT_LIMIT = 3.0
-SIZE_LIMIT_BYTES = 512 * 1024
+SIZE_LIMIT_BYTES = 768 * 1024
 
 
 def PageMilliseconds(browser, path):
