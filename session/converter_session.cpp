@@ -51,6 +51,9 @@ constexpr int kMinCompactHeight = kMinValueRowTop + kValueRowFromBottom;
 constexpr std::u16string_view kTitle = u"Magicdata Converter";
 constexpr std::u16string_view kExpandCaption = u"Expand";
 constexpr std::u16string_view kReduceCaption = u"Reduce";
+// Why Save writes nothing over the file the MD2 rows came from.
+constexpr std::string_view kLoadedFileRefusal =
+    "is the MD2 file that was loaded; nothing was written";
 constexpr std::u16string_view kSaveChangesTitle = u"Save changes?";
 constexpr std::u16string_view kSaveChangesText =
     u"The converted rows hold changes that were not saved.";
@@ -467,8 +470,7 @@ void ConverterSession::SaveFile(const std::filesystem::path& name) {
   // identity on Windows) are compared, not its name.
   if (md2_file_on_disk_ && fs::equivalent(path, md2_file_, error)) {
     DropPending();
-    Fail(Status::Error("is the MD2 file that was loaded; nothing was written")
-             .WithFile(PathText(path)));
+    Fail(Status::Error(std::string(kLoadedFileRefusal)).WithFile(PathText(path)));
     return;
   }
   const Status written = WriteTextRows(path, md_rows_);
@@ -514,6 +516,26 @@ void ConverterSession::CancelFileRequest() {
   file_request_.reset();
   // A save cancelled after "Save changes?" goes no further.
   DropPending();
+}
+
+void ConverterSession::OpenFailed(const std::filesystem::path& name, std::string_view reason) {
+  Begin();
+  file_request_.reset();
+  Fail(Status::Error("cannot read: " + std::string(reason)).WithFile(PathText(name)));
+}
+
+void ConverterSession::SaveFailed(const std::filesystem::path& name, std::string_view reason) {
+  Begin();
+  file_request_.reset();
+  DropPending();
+  Fail(Status::Error("cannot write: " + std::string(reason)).WithFile(PathText(name)));
+}
+
+void ConverterSession::SaveRefusedAsLoadedFile(const std::filesystem::path& name) {
+  Begin();
+  file_request_.reset();
+  DropPending();
+  Fail(Status::Error(std::string(kLoadedFileRefusal)).WithFile(PathText(name)));
 }
 
 void ConverterSession::Exit() {

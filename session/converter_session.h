@@ -123,6 +123,23 @@ class ConverterSession {
   // written, and nothing else changes.
   void CancelFileRequest();
 
+  // For a front end that reads and writes the chosen files itself (a page):
+  // the file `name` chosen for the open request could not be read, for
+  // `reason` ("the file is busy"). Drops the request; View().failure says
+  // "NAME: cannot read: REASON", and nothing else changes.
+  void OpenFailed(const std::filesystem::path& name, std::string_view reason);
+
+  // The same for the save request: the file `name` could not be written,
+  // for `reason`. Drops the request and what "Save changes?" stood in
+  // front of; View().failure says "NAME: cannot write: REASON"; nothing
+  // shows as saved, and the rows stay unsaved.
+  void SaveFailed(const std::filesystem::path& name, std::string_view reason);
+
+  // The same where the file chosen for the save request is the file the MD2
+  // rows were loaded from, which Save never writes over: refused as
+  // SaveFile refuses it.
+  void SaveRefusedAsLoadedFile(const std::filesystem::path& name);
+
   // The Exit button, or the window closed: View().exit becomes true; with
   // work not saved yet it asks "Save changes?" first.
   void Exit();

@@ -1062,5 +1062,66 @@ TEST(SessionView, QuestionCarriesItsWords) {
   EXPECT_EQ(view.question_text, u"");
 }
 
+// A front end that reads and writes the chosen files itself tells the
+// session when it could not: the request is gone, the failure names the
+// file, nothing shows as done, the rows and their unsaved state stay, and a
+// Load that "Save changes?" stood in front of goes no further.
+TEST(SessionFiles, FrontEndsOwnReadsAndWritesFail) {
+  struct Case {
+    const char* name;
+    bool save;  // the save request fails, else the open request
+    void (*fail)(ConverterSession&);
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"not read", false,
+       [](ConverterSession& s) { s.OpenFailed("other.md2", "the file is busy"); },
+       "other.md2: cannot read: the file is busy"},
+      {"not written", true,
+       [](ConverterSession& s) { s.SaveFailed("track.md", "the disk is full"); },
+       "track.md: cannot write: the disk is full"},
+      {"the loaded file", true, [](ConverterSession& s) { s.SaveRefusedAsLoadedFile("track.md2"); },
+       "track.md2: is the MD2 file that was loaded; nothing was written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConverterSession session(u'.');
+    session.Expand();
+    session.OpenBytes(FileBytes(Fixture("track.md2")), "track.md2");
+    session.Convert();
+    const std::string rows = FormatTextRows(session.MdRows());
+    if (c.save) {
+      // Save asked for in front of a Load: the Load goes no further.
+      session.Load();
+      session.AnswerSaveChanges(SaveChangesAnswer::kSave);
+    } else {
+      session.AnswerSaveChanges(SaveChangesAnswer::kDiscard);
+      session.Save();
+      session.SaveBytes();
+      session.Load();
+    }
+    ASSERT_TRUE(session.View().file_request);
+    ASSERT_EQ(session.View().file_request->kind,
+              c.save ? FileRequest::Kind::kSave : FileRequest::Kind::kOpen);
+    const bool saved_before = session.View()[Control::kSavedLabel].visible;
+    c.fail(session);
+    const SessionView view = session.View();
+    EXPECT_EQ(view.failure, c.failure);
+    EXPECT_FALSE(view.file_request);
+    EXPECT_FALSE(view.question);
+    // A failed save shows no "Saved!"; a failed open leaves it as it was.
+    EXPECT_EQ(view[Control::kSavedLabel].visible, saved_before && !c.save);
+    EXPECT_EQ(FormatTextRows(session.MdRows()), rows);
+    EXPECT_EQ(session.HasUnsavedWork(), c.save);
+    EXPECT_EQ(view[Control::kSaveButton].enabled, c.save);
+    if (c.save) {
+      // The Load is forgotten: a save that works now loads nothing after it.
+      session.Save();
+      session.SaveBytes();
+      EXPECT_FALSE(session.View().file_request);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace md2conv
