@@ -519,10 +519,7 @@
       if (kOwnFiles) {
         PickToOpen(request);
       } else {
-        const chooser = document.getElementById('load-file');
-        chooser.accept = AcceptOf(request.filter).join(',');
-        chooser.value = '';
-        chooser.click();
+        ChooseWithInput(request);
       }
     } else if (kOwnFiles) {
       PickToSave(request);
@@ -530,6 +527,13 @@
       Download(session.SaveBytes(), request.fileName);
       Answer();
     }
+  }
+
+  function ChooseWithInput(request) {
+    const chooser = document.getElementById('load-file');
+    chooser.accept = AcceptOf(request.filter).join(',');
+    chooser.value = '';
+    chooser.click();
   }
 
   // The file types a chooser offers for a dialog's filter, first entry
@@ -589,9 +593,7 @@
     try {
       bytes = await ReadBytes(file);
     } catch (error) {
-      Do(() => session.CancelFileRequest());
-      SetProperty(document.getElementById('message'), 'textContent',
-                  file.name + ': cannot read: ' + Reason(error));
+      Do(() => session.OpenFailed(file.name, Reason(error)));
       return;
     }
     offeredHandle = handle || null;
@@ -623,10 +625,11 @@
         excludeAcceptAllOption: false,
       });
     } catch (error) {
-      Do(() => session.CancelFileRequest());
-      if (error.name !== 'AbortError') {
-        SetProperty(document.getElementById('message'), 'textContent',
-                    'cannot open the file: ' + Reason(error));
+      if (error.name === 'AbortError') {
+        Do(() => session.CancelFileRequest());
+      } else {
+        // No picker now (no fresh user action): the file input instead.
+        ChooseWithInput(request);
       }
       return;
     }
@@ -634,9 +637,7 @@
     try {
       files = await Promise.all(handles.map((handle) => handle.getFile()));
     } catch (error) {
-      Do(() => session.CancelFileRequest());
-      SetProperty(document.getElementById('message'), 'textContent',
-                  handles[0].name + ': cannot read: ' + Reason(error));
+      Do(() => session.OpenFailed(handles[0].name, Reason(error)));
       return;
     }
     OpenFiles(files, handles);
@@ -664,11 +665,8 @@
       Answer();
       return;
     }
-    const message = document.getElementById('message');
     if (openHandle && await handle.isSameEntry(openHandle)) {
-      Do(() => session.CancelFileRequest());
-      SetProperty(message, 'textContent',
-                  handle.name + ': cannot write: it is the file that was loaded');
+      Do(() => session.SaveRefusedAsLoadedFile(handle.name));
       return;
     }
     try {
@@ -676,8 +674,7 @@
       await writable.write(session.MdBytes());
       await writable.close();
     } catch (error) {
-      Do(() => session.CancelFileRequest());
-      SetProperty(message, 'textContent', handle.name + ': cannot write: ' + Reason(error));
+      Do(() => session.SaveFailed(handle.name, Reason(error)));
       return;
     }
     Do(() => session.SaveBytes());
@@ -691,16 +688,20 @@
     const members = {};
     const failures = [];
     for (const file of files) {
-      let bytes;
+      let bytes = null;
+      let unread = '';
       try {
         bytes = await ReadBytes(file);
       } catch (error) {
-        failures.push(file.name + ': cannot read: ' + Reason(error));
-        continue;
+        unread = Reason(error);
       }
       const one = new core.WebSession(DecimalSeparator());
       try {
-        one.OpenBytes(bytes, file.name);
+        if (bytes) {
+          one.OpenBytes(bytes, file.name);
+        } else {
+          one.OpenFailed(file.name, unread);
+        }
         const request = one.View().fileRequest;
         if (request && request.kind === 'save') {
           members[MemberName(members, request.fileName)] = one.SaveBytes();

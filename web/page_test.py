@@ -1086,7 +1086,7 @@ class OwnFiles(PageTest):
             ("the write fails", "window.failWrite = true",
              "track.md: cannot write: the disk is full"),
             ("the file opened", "window.saveOnTheOpenFile = true",
-             "track.md2: cannot write: it is the file that was loaded"),
+             "track.md2: is the MD2 file that was loaded; nothing was written"),
         ]
         for name, setup, reason in cases:
             with self.subTest(name):

@@ -255,7 +255,7 @@ class WebSession {
   void OpenBytes(const val& bytes, const std::string& name) {
     std::string content(bytes["length"].as<std::size_t>(), '\0');
     val(emscripten::typed_memory_view(content.size(), content.data())).call<void>("set", bytes);
-    session_.OpenBytes(content, std::filesystem::path(std::u8string(name.begin(), name.end())));
+    session_.OpenBytes(content, PathOf(name));
   }
 
   // The MD file's bytes as a new Uint8Array, for the download.
@@ -277,6 +277,19 @@ class WebSession {
 
   void CancelFileRequest() { session_.CancelFileRequest(); }
 
+  // The page could not read the file `name` for the open request, or write
+  // it for the save request, for `reason` (the browser's words); or the
+  // file chosen to save to is the file loaded.
+  void OpenFailed(const std::string& name, const std::string& reason) {
+    session_.OpenFailed(PathOf(name), reason);
+  }
+  void SaveFailed(const std::string& name, const std::string& reason) {
+    session_.SaveFailed(PathOf(name), reason);
+  }
+  void SaveRefusedAsLoadedFile(const std::string& name) {
+    session_.SaveRefusedAsLoadedFile(PathOf(name));
+  }
+
   // The answer to "Save changes?": "save", "discard" or "cancel". Anything
   // else is taken as Cancel, which changes nothing.
   void AnswerSaveChanges(const std::string& answer) {
@@ -286,6 +299,10 @@ class WebSession {
   }
 
  private:
+  static std::filesystem::path PathOf(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+  }
+
   static std::optional<Control> ControlOf(const std::string& role) {
     for (const ControlRow& row : kControlTable) {
       if (RoleOf(row.control) == role) return row.control;
@@ -326,5 +343,8 @@ EMSCRIPTEN_BINDINGS(md2conv) {
       .function("SaveBytes", &WebSession::SaveBytes)
       .function("MdBytes", &WebSession::MdBytes)
       .function("CancelFileRequest", &WebSession::CancelFileRequest)
+      .function("OpenFailed", &WebSession::OpenFailed)
+      .function("SaveFailed", &WebSession::SaveFailed)
+      .function("SaveRefusedAsLoadedFile", &WebSession::SaveRefusedAsLoadedFile)
       .function("AnswerSaveChanges", &WebSession::AnswerSaveChanges);
 }
