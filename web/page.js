@@ -37,6 +37,8 @@
   let openHandle = null;
   let offeredHandle = null;
   let md2Revision = -1;
+  // The screen's height in CSS pixels, which no list is higher than.
+  const screenHeight = window.screen.height || 1080;
 
   function Decode(base64) {
     const text = atob(base64.trim());
@@ -279,7 +281,12 @@
   function DrawRows(list) {
     const height = RowHeight(list);
     const extra = 8;
-    const view = list.viewHeight || list.element.clientHeight;
+    // Before the list's height is known (it was never shown), as many rows
+    // as another list holds, or the screen; the list's resize observer then
+    // draws its own.
+    const view = list.viewHeight ||
+                 Math.max(...Object.values(lists).map((other) => other.viewHeight)) ||
+                 screenHeight;
     const first = Math.max(0, Math.floor(list.scrollTop / height) - extra);
     const last = Math.min(list.count, Math.ceil((list.scrollTop + view) / height) + extra);
     // Nothing to draw again when the same rows stand in view as last time.
@@ -342,11 +349,11 @@
     list.count = state.count;
     list.revision = state.revision;
     SetStyle(list.rows, 'height', state.count * RowHeight(list) + 'px');
-    if (shown && !list.shown) {
-      // Shown again: where it was scrolled to, at the height it has now.
-      list.element.scrollTop = list.scrollTop;
-      list.viewHeight = list.element.clientHeight;
-    }
+    // Shown again: where it was scrolled to (setting it makes the browser
+    // lay the page out at once, so only where there is a place to go back
+    // to). Its height on the page comes from its resize observer, once the
+    // browser has laid the page out.
+    if (shown && !list.shown && list.scrollTop > 0) list.element.scrollTop = list.scrollTop;
     list.shown = shown;
     if (newRows && state.replaced) ScrollTo(list, 0);
     const moved = state.selected !== list.selected;
