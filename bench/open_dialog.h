@@ -21,7 +21,9 @@ class OpenDialogGiving : public DialogBackend {
   explicit OpenDialogGiving(QString file) : file_(std::move(file)) {}
   std::optional<QString> ShowOpen(const CommonDialog&) override { return file_; }
   std::optional<QString> ShowSave(const CommonDialog&) override { return std::nullopt; }
-  SaveChangesAnswer AskSaveChanges(QWidget*) override { return SaveChangesAnswer::kDiscard; }
+  SaveChangesAnswer AskSaveChanges(QWidget*, const QString&, const QString&) override {
+    return SaveChangesAnswer::kDiscard;
+  }
   void ShowMessage(QWidget*, const QString& text) override {
     throw std::runtime_error(text.toStdString());
   }

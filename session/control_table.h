@@ -146,6 +146,82 @@ constexpr const ControlRow& RowOf(Control control) {
   return kControlTable[static_cast<std::size_t>(control)];
 }
 
+// What assistive technology calls a row of a list that holds no text, in
+// every front end, so that an empty row is not read out as nothing.
+inline constexpr std::string_view kEmptyRowReaderName = "blank";
+
+// The one name of each control across the front ends, by its role: the
+// enumerator's name in lower case with hyphens ("load-button" for
+// kLoadButton). The page builds its element ids from these, and its tests
+// find the controls by them.
+constexpr std::string_view RoleOf(Control control) {
+  switch (control) {
+    case Control::kEditButton:
+      return "edit-button";
+    case Control::kDescriptionBox:
+      return "description-box";
+    case Control::kValueBox:
+      return "value-box";
+    case Control::kShowFrame:
+      return "show-frame";
+    case Control::kShowMdOption:
+      return "show-md-option";
+    case Control::kShowMd2Option:
+      return "show-md2-option";
+    case Control::kShowBothOption:
+      return "show-both-option";
+    case Control::kRowNumberFrame:
+      return "row-number-frame";
+    case Control::kMd2RowNumberBox:
+      return "md2-row-number-box";
+    case Control::kMdRowNumberBox:
+      return "md-row-number-box";
+    case Control::kMd2RowNumberLabel:
+      return "md2-row-number-label";
+    case Control::kMdRowNumberLabel:
+      return "md-row-number-label";
+    case Control::kActionsFrame:
+      return "actions-frame";
+    case Control::kExitButton:
+      return "exit-button";
+    case Control::kReduceButton:
+      return "reduce-button";
+    case Control::kExpandButton:
+      return "expand-button";
+    case Control::kSaveButton:
+      return "save-button";
+    case Control::kConvertButton:
+      return "convert-button";
+    case Control::kLoadButton:
+      return "load-button";
+    case Control::kViewLabel:
+      return "view-label";
+    case Control::kExitLabel:
+      return "exit-label";
+    case Control::kSavedLabel:
+      return "saved-label";
+    case Control::kLoadedLabel:
+      return "loaded-label";
+    case Control::kDoneLabel:
+      return "done-label";
+    case Control::kLoadLabel:
+      return "load-label";
+    case Control::kMd2List:
+      return "md2-list";
+    case Control::kMdList:
+      return "md-list";
+    case Control::kSaveDialog:
+      return "save-dialog";
+    case Control::kPositionBox:
+      return "position-box";
+    case Control::kOpenDialog:
+      return "open-dialog";
+    case Control::kEditLabel:
+      return "edit-label";
+  }
+  return "";
+}
+
 // The window's client area when it is created, in twips; start-up then gives
 // it the outer size of the reduced view.
 inline constexpr int kCreatedClientWidth = 1695;

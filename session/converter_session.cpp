@@ -52,6 +52,12 @@ constexpr int kMinCompactHeight = kMinValueRowTop + kValueRowFromBottom;
 constexpr std::u16string_view kTitle = u"Magicdata Converter";
 constexpr std::u16string_view kExpandCaption = u"Expand";
 constexpr std::u16string_view kReduceCaption = u"Reduce";
+// Why Save writes nothing over the file the MD2 rows came from.
+constexpr std::string_view kLoadedFileRefusal =
+    "is the MD2 file that was loaded; nothing was written";
+constexpr std::u16string_view kSaveChangesTitle = u"Save changes?";
+constexpr std::u16string_view kSaveChangesText =
+    u"The converted rows hold changes that were not saved.";
 
 // The file dialogs' filters and titles; the titles say what the dialogs are
 // for, in the words of the buttons' tooltips.
@@ -80,8 +86,8 @@ TwipsRect TableGeometry(const ControlRow& row) {
 
 }  // namespace
 
-ConverterSession::ConverterSession(char16_t decimal_separator)
-    : decimal_separator_(decimal_separator) {
+ConverterSession::ConverterSession(char16_t decimal_separator, FrontEnd front_end)
+    : decimal_separator_(decimal_separator), front_end_(front_end) {
   // The lists are created one above the other, as the table has them.
   md2_list_.visible = !(RowOf(Control::kMd2List).state & kHidden);
   md_list_.visible = !(RowOf(Control::kMdList).state & kHidden);
@@ -158,7 +164,8 @@ SessionView ConverterSession::View() const {
     control.checked = row.state & kChosen;
     if (row.kind == ControlKind::kPictureButton) {
       control.tooltip = Widened(row.text);
-      if (!row.shortcut.empty()) control.tooltip += u" (" + Widened(row.shortcut) + u")";
+      if (front_end_.shortcuts && !row.shortcut.empty())
+        control.tooltip += u" (" + Widened(row.shortcut) + u")";
     } else {
       control.text = Widened(row.text);
     }
@@ -240,7 +247,16 @@ SessionView ConverterSession::View() const {
   view.failure = failure_;
   view.message = message_;
   view.question = question_;
+  if (question_ == Question::kSaveChanges) {
+    view.question_title = kSaveChangesTitle;
+    view.question_text = kSaveChangesText;
+  }
   view.exit = exit_;
+  if (!front_end_.modal_messages) view.message.clear();
+  if (!front_end_.exit) {
+    view[Control::kExitButton].visible = false;
+    view[Control::kExitLabel].visible = false;
+  }
   return view;
 }
 
@@ -455,8 +471,7 @@ void ConverterSession::SaveFile(const std::filesystem::path& name) {
   // identity on Windows) are compared, not its name.
   if (md2_file_on_disk_ && fs::equivalent(path, md2_file_, error)) {
     DropPending();
-    Fail(Status::Error("is the MD2 file that was loaded; nothing was written")
-             .WithFile(PathText(path)));
+    Fail(Status::Error(std::string(kLoadedFileRefusal)).WithFile(PathText(path)));
     return;
   }
   const Status written = WriteTextRows(path, md_rows_);
@@ -502,6 +517,26 @@ void ConverterSession::CancelFileRequest() {
   file_request_.reset();
   // A save cancelled after "Save changes?" goes no further.
   DropPending();
+}
+
+void ConverterSession::OpenFailed(const std::filesystem::path& name, std::string_view reason) {
+  Begin();
+  file_request_.reset();
+  Fail(Status::Error("cannot read: " + std::string(reason)).WithFile(PathText(name)));
+}
+
+void ConverterSession::SaveFailed(const std::filesystem::path& name, std::string_view reason) {
+  Begin();
+  file_request_.reset();
+  DropPending();
+  Fail(Status::Error("cannot write: " + std::string(reason)).WithFile(PathText(name)));
+}
+
+void ConverterSession::SaveRefusedAsLoadedFile(const std::filesystem::path& name) {
+  Begin();
+  file_request_.reset();
+  DropPending();
+  Fail(Status::Error(std::string(kLoadedFileRefusal)).WithFile(PathText(name)));
 }
 
 void ConverterSession::Exit() {

@@ -52,8 +52,9 @@ class ConverterSession {
  public:
   // A new session as the window starts: the reduced view, nothing loaded,
   // "Gp3 2000" chosen, Load and Exit the only commands enabled.
-  // `decimal_separator` is what a converted fraction is written with.
-  explicit ConverterSession(char16_t decimal_separator);
+  // `decimal_separator` is what a converted fraction is written with;
+  // `front_end` what the front end showing the view has.
+  explicit ConverterSession(char16_t decimal_separator, FrontEnd front_end = {});
 
   // The rows behind the MD2 list and the MD list.
   const RowList& Md2Rows() const { return md2_rows_; }
@@ -122,6 +123,23 @@ class ConverterSession {
   // The user cancelled the dialog of the file request: no file is read or
   // written, and nothing else changes.
   void CancelFileRequest();
+
+  // For a front end that reads and writes the chosen files itself (a page):
+  // the file `name` chosen for the open request could not be read, for
+  // `reason` ("the file is busy"). Drops the request; View().failure says
+  // "NAME: cannot read: REASON", and nothing else changes.
+  void OpenFailed(const std::filesystem::path& name, std::string_view reason);
+
+  // The same for the save request: the file `name` could not be written,
+  // for `reason`. Drops the request and what "Save changes?" stood in
+  // front of; View().failure says "NAME: cannot write: REASON"; nothing
+  // shows as saved, and the rows stay unsaved.
+  void SaveFailed(const std::filesystem::path& name, std::string_view reason);
+
+  // The same where the file chosen for the save request is the file the MD2
+  // rows were loaded from, which Save never writes over: refused as
+  // SaveFile refuses it.
+  void SaveRefusedAsLoadedFile(const std::filesystem::path& name);
 
   // The Exit button, or the window closed: View().exit becomes true; with
   // work not saved yet it asks "Save changes?" first.
@@ -251,6 +269,7 @@ class ConverterSession {
   TwipsRect ListGeometry(bool upper, const ExpandedLayout& layout) const;
 
   char16_t decimal_separator_;
+  FrontEnd front_end_;
 
   RowList md2_rows_;
   RowList md_rows_;

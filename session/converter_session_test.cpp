@@ -1007,5 +1007,122 @@ TEST(SessionView, ExpandedViewFitsTheScreen) {
   EXPECT_EQ(session.View()[Control::kEditButton].geometry, (TwipsRect{7920, 8595, 375, 375}));
 }
 
+// The view shows only what the front end has: an Exit, shortcuts in the
+// tooltips, and a message for a message box, each asked for on its own.
+TEST(SessionView, FrontEndGetsOnlyWhatItHas) {
+  struct Case {
+    const char* name;
+    FrontEnd front_end;
+    bool exit_shown;
+    std::string load_tooltip;
+    bool message_shown;
+  };
+  const Case cases[] = {
+      {"everything", {}, true, "Load MD2 file (Ctrl+O)", true},
+      {"no Exit", {.exit = false}, false, "Load MD2 file (Ctrl+O)", true},
+      {"no shortcuts", {.shortcuts = false}, true, "Load MD2 file", true},
+      {"no message boxes", {.modal_messages = false}, true, "Load MD2 file (Ctrl+O)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConverterSession session(u'.', c.front_end);
+    for (const bool expanded : {false, true}) {
+      if (expanded) session.Expand();
+      const SessionView view = session.View();
+      EXPECT_EQ(view[Control::kExitButton].visible, c.exit_shown);
+      EXPECT_EQ(view[Control::kExitLabel].visible, c.exit_shown);
+      EXPECT_EQ(ToUtf8(view[Control::kLoadButton].tooltip), c.load_tooltip);
+    }
+    session.OpenBytes(FileBytes(Fixture("track.md2")), "track.md2");
+    session.Convert();
+    session.Edit();  // no row selected: refused
+    const SessionView view = session.View();
+    EXPECT_FALSE(view.failure.empty());
+    EXPECT_EQ(view.message.empty(), !c.message_shown);
+    EXPECT_EQ(view.message.empty() ? view.failure : view.message, view.failure);
+  }
+}
+
+// The question comes with the words it is asked in, and only while it is
+// open.
+TEST(SessionView, QuestionCarriesItsWords) {
+  ConverterSession session(u'.');
+  session.Expand();
+  session.OpenBytes(FileBytes(Fixture("track.md2")), "track.md2");
+  session.Convert();
+  EXPECT_EQ(session.View().question_title, u"");
+  session.Load();
+  SessionView view = session.View();
+  ASSERT_EQ(view.question, Question::kSaveChanges);
+  EXPECT_EQ(ToUtf8(view.question_title), "Save changes?");
+  EXPECT_EQ(ToUtf8(view.question_text), "The converted rows hold changes that were not saved.");
+  session.AnswerSaveChanges(SaveChangesAnswer::kCancel);
+  view = session.View();
+  EXPECT_FALSE(view.question);
+  EXPECT_EQ(view.question_title, u"");
+  EXPECT_EQ(view.question_text, u"");
+}
+
+// A front end that reads and writes the chosen files itself tells the
+// session when it could not: the request is gone, the failure names the
+// file, nothing shows as done, the rows and their unsaved state stay, and a
+// Load that "Save changes?" stood in front of goes no further.
+TEST(SessionFiles, FrontEndsOwnReadsAndWritesFail) {
+  struct Case {
+    const char* name;
+    bool save;  // the save request fails, else the open request
+    void (*fail)(ConverterSession&);
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"not read", false,
+       [](ConverterSession& s) { s.OpenFailed("other.md2", "the file is busy"); },
+       "other.md2: cannot read: the file is busy"},
+      {"not written", true,
+       [](ConverterSession& s) { s.SaveFailed("track.md", "the disk is full"); },
+       "track.md: cannot write: the disk is full"},
+      {"the loaded file", true, [](ConverterSession& s) { s.SaveRefusedAsLoadedFile("track.md2"); },
+       "track.md2: is the MD2 file that was loaded; nothing was written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConverterSession session(u'.');
+    session.Expand();
+    session.OpenBytes(FileBytes(Fixture("track.md2")), "track.md2");
+    session.Convert();
+    const std::string rows = FormatTextRows(session.MdRows());
+    if (c.save) {
+      // Save asked for in front of a Load: the Load goes no further.
+      session.Load();
+      session.AnswerSaveChanges(SaveChangesAnswer::kSave);
+    } else {
+      session.AnswerSaveChanges(SaveChangesAnswer::kDiscard);
+      session.Save();
+      session.SaveBytes();
+      session.Load();
+    }
+    ASSERT_TRUE(session.View().file_request);
+    ASSERT_EQ(session.View().file_request->kind,
+              c.save ? FileRequest::Kind::kSave : FileRequest::Kind::kOpen);
+    const bool saved_before = session.View()[Control::kSavedLabel].visible;
+    c.fail(session);
+    const SessionView view = session.View();
+    EXPECT_EQ(view.failure, c.failure);
+    EXPECT_FALSE(view.file_request);
+    EXPECT_FALSE(view.question);
+    // A failed save shows no "Saved!"; a failed open leaves it as it was.
+    EXPECT_EQ(view[Control::kSavedLabel].visible, saved_before && !c.save);
+    EXPECT_EQ(FormatTextRows(session.MdRows()), rows);
+    EXPECT_EQ(session.HasUnsavedWork(), c.save);
+    EXPECT_EQ(view[Control::kSaveButton].enabled, c.save);
+    if (c.save) {
+      // The Load is forgotten: a save that works now loads nothing after it.
+      session.Save();
+      session.SaveBytes();
+      EXPECT_FALSE(session.View().file_request);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace md2conv

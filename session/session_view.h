@@ -87,6 +87,20 @@ enum class Question {
 // The answers to "Save changes?".
 enum class SaveChangesAnswer { kSave, kDiscard, kCancel };
 
+// What a front end has besides the controls of the table, told to the
+// session when it is made: its view shows only what the front end has.
+struct FrontEnd {
+  // An Exit button: false for a page, which is closed with its tab; then
+  // Exit and its label are never shown.
+  bool exit = true;
+  // The shortcuts of the table's buttons; false leaves them out of the
+  // tooltips.
+  bool shortcuts = true;
+  // Message boxes: false leaves View().message empty, and the front end
+  // shows View().failure in its own place instead.
+  bool modal_messages = true;
+};
+
 // Everything a front end shows after an operation of the session, as a plain
 // value: a front end draws it in one function and keeps no state of its own.
 struct SessionView {
@@ -130,6 +144,10 @@ struct SessionView {
   // The question the session waits for, if any; while it is open the session
   // takes no other step of the flow.
   std::optional<Question> question;
+  // The title and the text the question is asked with; empty while none is
+  // open.
+  std::u16string question_title;
+  std::u16string question_text;
 
   // True once the user asked to end the program; the front end closes.
   bool exit = false;

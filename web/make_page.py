@@ -3,8 +3,8 @@
 """Puts the page together as one self-contained HTML file.
 
 Takes the page's template, style sheet and script, the WebAssembly module and
-its embind glue, and the window's button pictures (XPM files), and writes one
-HTML file that holds all of them: the module as base64 text that the page's
+its embind glue, the zip library's browser build, and the window's button
+pictures (XPM files), and writes one HTML file that holds all of them: the module as base64 text that the page's
 script decodes itself, the pictures as inline SVG. Nothing in the result
 refers to another file. Python's standard library is all it needs.
 
@@ -12,7 +12,7 @@ The page says its version and licence in one line, LICENSE_LINE, and
 carries the licence of the WebAssembly runtime, RUNTIME_LICENCE, as a
 comment before the runtime's script.
 
-Usage: make_page.py TEMPLATE CSS SCRIPT GLUE WASM IMAGES_FOLDER OUTPUT LICENSE_LINE RUNTIME_LICENCE
+Usage: make_page.py TEMPLATE CSS SCRIPT GLUE WASM ZIP_LIBRARY IMAGES_FOLDER OUTPUT LICENSE_LINE RUNTIME_LICENCE
 """
 
 import base64
@@ -80,9 +80,9 @@ def script_text(text):
 
 
 def main(argv):
-    if len(argv) != 10:
+    if len(argv) != 11:
         raise SystemExit(__doc__)
-    template, css, script, glue, wasm, images, output, license_line, runtime_licence = argv[1:]
+    template, css, script, glue, wasm, zip_library, images, output, license_line, runtime_licence = argv[1:]
     read = lambda path: open(path, encoding="utf-8").read()
     pictures = sorted(f[:-4] for f in os.listdir(images)
                       if f.endswith(".xpm") and f != "window.xpm")
@@ -95,6 +95,7 @@ def main(argv):
         "WINDOW_ICON": svg_data_uri(os.path.join(images, "window.xpm")),
         "MODULE": module,
         "GLUE": script_text(read(glue)),
+        "ZIP": script_text(read(zip_library)),
         "SCRIPT": script_text(read(script)),
         "LICENSE": html.escape(license_line),
         "RUNTIME_LICENCE": read(runtime_licence).replace("--", "- -"),

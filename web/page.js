@@ -1,77 +1,44 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 'use strict';
 // The page is a view of the converter session, which is compiled from the
-// project's C++ to WebAssembly. It creates the controls from the session's
-// control table, passes each thing the user does to the session, and draws
-// the one value the session gives back (Render). Every rule of the
-// conversion, the editing, the statuses and the flow is the session's.
+// project's C++ to WebAssembly. It builds its controls, their names, labels,
+// shortcuts and ids from the session's control table alone, passes each
+// thing the user does to the session, and draws the one value the session
+// gives back (Render). Every rule of the conversion, the editing, the
+// statuses and the flow is the session's.
+//
+// The controls are laid out as a web page, not as the window: the table's
+// groups (the row lists, the frames, the edit row) are blocks that follow
+// the page's width, and within a frame the controls that stand side by side
+// in the window form a row. A control is drawn while the session shows it
+// and it lies inside the window's area: in the reduced view that is the
+// Actions frame alone.
 
 (function () {
-  // Geometry is kept in twips; this is the one place that makes pixels.
-  const kTwipsPerPixel = 15;
-  function Pixels(twips) {
-    return Math.round(twips / kTwipsPerPixel) + 'px';
-  }
-
-  // The id each control has on the page, by its name in the control table:
-  // tests and scripts find the controls by these.
-  const kIds = {
-    Command1: 'load',
-    Command2: 'convert',
-    Command3: 'save',
-    Command5: 'edit',
-    Command6: 'reduce',
-    Command7: 'expand',
-    Option1: 'show-md',
-    Option2: 'show-md2',
-    Option3: 'show-both',
-    List1: 'list-md2',
-    List2: 'list-md',
-    Text1: 'md2-row-number',
-    Text2: 'md-row-number',
-    Text3: 'value',
-    Text4: 'description',
-    Label3: 'status-done',
-    Label4: 'status-loaded',
-    Label5: 'status-saved',
-    Frame1: 'show',
-    Frame2: 'row-numbers',
-    Frame3: 'actions',
-    Label1: 'md2-row-number-label',
-    Label2: 'md-row-number-label',
-    Label7: 'edit-label',
-    Label8: 'view-label',
-    Label9: 'load-label',
-    Text5: 'edit-position',
-  };
-  // A page is closed with its tab: it has no Exit button.
-  const kNotOnThePage = new Set(['Command4', 'Label6']);
-  // What names the controls that have no text of their own, for assistive
-  // technology: another control's caption, or words of their own.
-  const kLabelledBy = {
-    Text1: 'Label1',
-    Text2: 'Label2',
-    Text3: 'Label7',
-    Command6: 'Label8',
-    Command7: 'Label8',
-  };
-  const kNames = {
-    Text4: 'Description',
-    Text5: 'Position of the last edit',
-    List1: 'Gp3 2000 rows',
-    List2: 'Gp3 1.13 rows',
-  };
-  // The "Show" options as the session numbers its choices.
-  const kShowChoices = {Option1: 0, Option2: 1, Option3: 2};
-
   let core = null;
   let session = null;
   let table = [];
-  const elements = [];  // by control number: the element placed, or null
-  const inputs = [];    // by control number: the element that takes input
-  const lists = {};     // 'md2' and 'md': the row lists' own drawing state
-  let number = {};      // control numbers by the table's names
+  const rowOf = {};     // the table's rows by role
+  const elements = {};  // by role: the element placed
+  const inputs = {};    // by role: the element that takes input
+  const lists = {};     // by role: the row lists' own drawing state
+  const blocks = [];    // the blocks of the form, each with the roles it holds
+  const bandOf = {};    // by role: the roles that stand in the same row
   let lastView = null;
+  // Where the browser lets the page open and write the user's own files
+  // (the File System Access API), Load and Save use it; elsewhere Load uses
+  // the file input and Save gives a download.
+  const kOwnFiles = typeof window.showOpenFilePicker === 'function' &&
+                    typeof window.showSaveFilePicker === 'function';
+  // The file the rows were opened from, where the browser gave a handle,
+  // and the handle of the file last handed to the session, which becomes
+  // the former once the session takes its rows (at once, or after "Save
+  // changes?").
+  let openHandle = null;
+  let offeredHandle = null;
+  let md2Revision = -1;
+  // The screen's height in CSS pixels, which no list is higher than.
+  const screenHeight = window.screen.height || 1080;
 
   function Decode(base64) {
     const text = atob(base64.trim());
@@ -104,16 +71,27 @@
     return svg;
   }
 
+  // The rows of the table that name `role` in their `labels` column.
+  function CaptionOf(role) {
+    return table.find((row) => row.labels === role) || null;
+  }
+
   function NewControl(row) {
-    const id = kIds[row.name] || row.name.toLowerCase();
     let element;
-    let input;
+    let input = null;
     switch (row.kind) {
-      case 'picture-button':
+      case 'picture-button': {
         element = input = document.createElement('button');
         element.type = 'button';
         element.appendChild(Picture(row.picture));
+        // The button's caption is its name: what a reader says is what the
+        // page shows.
+        const caption = document.createElement('span');
+        caption.textContent = row.readerName;
+        element.appendChild(caption);
+        if (row.shortcut) element.setAttribute('aria-keyshortcuts', KeysOf(row.shortcut));
         break;
+      }
       case 'text-box':
       case 'locked-text-box':
         element = input = document.createElement('input');
@@ -128,7 +106,7 @@
         element.setAttribute('role', 'group');
         const caption = document.createElement('span');
         caption.className = 'frame-caption';
-        caption.id = id + '-caption';
+        caption.id = row.role + '-caption';
         element.appendChild(caption);
         element.setAttribute('aria-labelledby', caption.id);
         break;
@@ -138,17 +116,20 @@
         element.classList.add('option');
         input = document.createElement('input');
         input.type = 'radio';
-        input.name = 'show';
-        input.id = id;
+        input.name = row.container || 'options';
+        input.id = row.role;
         element.appendChild(input);
         element.appendChild(document.createElement('span'));
-        element.id = id + '-option';
+        element.id = row.role + '-choice';
         break;
       }
       case 'label':
-        element = document.createElement('span');
+      case 'status-label':
+        // A caption that names a box is that box's label.
+        element = document.createElement(row.labels ? 'label' : 'span');
+        if (row.labels) element.htmlFor = row.labels;
         element.classList.add('label');
-        if (row.transparent) element.classList.add('transparent');
+        if (row.kind === 'status-label') element.classList.add('status-label');
         break;
       case 'list-box':
         element = input = document.createElement('div');
@@ -160,59 +141,121 @@
       default:
         return null;
     }
-    if (!element.id) element.id = id;
+    if (!element.id) element.id = row.role;
     element.classList.add('control');
-    element.dataset.control = row.name;
-    if (kNames[row.name]) input.setAttribute('aria-label', kNames[row.name]);
-    return {element, input: input || null};
+    element.dataset.role = row.role;
+    if (input && row.readerName && row.kind !== 'picture-button') {
+      input.setAttribute('aria-label', row.readerName);
+    }
+    return {element, input};
+  }
+
+  // The controls of one container as rows of the page: a control whose
+  // middle lies within the height of a row's first control stands beside
+  // it in the window, and shares its row, from left to right; the rows go
+  // from top to bottom.
+  function Bands(rows) {
+    const sorted = [...rows].sort((a, b) => a.top - b.top || a.left - b.left);
+    const bands = [];
+    for (const row of sorted) {
+      const band = bands[bands.length - 1];
+      const middle = row.top + row.height / 2;
+      if (band && middle >= band.top && middle < band.bottom) {
+        band.rows.push(row);
+      } else {
+        bands.push({rows: [row], top: row.top, bottom: row.top + row.height});
+      }
+    }
+    for (const band of bands) {
+      band.rows.sort((a, b) => a.left - b.left);
+      for (const row of band.rows) bandOf[row.role] = band.rows.map((other) => other.role);
+    }
+    return bands;
+  }
+
+  // A plain label beside a picture button only names the button, which
+  // shows its caption itself on the page.
+  function NamesAButton(row, band) {
+    return row.kind === 'label' && !row.labels &&
+           band.rows.some((other) => other.kind === 'picture-button');
+  }
+
+  function Place(row, parent) {
+    const made = NewControl(row);
+    if (!made) return;
+    elements[row.role] = made.element;
+    inputs[row.role] = made.input;
+    parent.appendChild(made.element);
+  }
+
+  function FillFrame(frame) {
+    const children = table.filter((row) => row.container === frame.role);
+    // The keyboard order is the table's Tab column, which within a frame
+    // goes as its rows do.
+    for (const band of Bands(children)) {
+      const line = document.createElement('div');
+      line.className = 'band';
+      elements[frame.role].appendChild(line);
+      for (const row of band.rows) {
+        if (NamesAButton(row, band)) continue;
+        Place(row, line);
+      }
+    }
+  }
+
+  function NewBlock(className, roles) {
+    const block = document.createElement('div');
+    block.className = 'block ' + className;
+    blocks.push({element: block, roles});
+    return block;
   }
 
   function CreateControls() {
     const form = document.getElementById('form');
-    // The keyboard order is the table's Tab column: the controls go into the
-    // page in that order, and the table's order decides only which lies on
-    // top (within a container, an earlier row lies above a later one).
-    const order = table.filter((row) => !kNotOnThePage.has(row.name))
-                      .sort((a, b) => a.tab - b.tab);
-    for (const row of order) {
-      const made = NewControl(row);
-      if (!made) continue;
-      const depth = row.container < 0 ? 0 : 1;
-      made.element.style.zIndex = String(depth * 100 + (table.length - row.control));
-      elements[row.control] = made.element;
-      inputs[row.control] = made.input;
-      form.appendChild(made.element);
+    for (const row of table) rowOf[row.role] = row;
+    const top = table.filter((row) => !row.container && row.kind !== 'file-dialog')
+                    .sort((a, b) => a.tab - b.tab);
+    const listRows = top.filter((row) => row.kind === 'list-box');
+    const frameRows = top.filter((row) => row.kind === 'frame');
+    const editRows = top.filter((row) => row.kind !== 'list-box' && row.kind !== 'frame');
+    const listBlock = NewBlock('lists', listRows.map((row) => row.role));
+    const sideBlock = NewBlock('side', frameRows.map((row) => row.role));
+    const editBlock = NewBlock('edit-row', editRows.map((row) => row.role));
+    for (const row of listRows) Place(row, listBlock);
+    for (const row of frameRows) {
+      Place(row, sideBlock);
+      FillFrame(row);
     }
-    // A frame holds its controls for assistive technology as it does on the
-    // screen, though each stands on its own in the page.
-    for (const row of table) {
-      if (row.container < 0 || !elements[row.control] || !elements[row.container]) continue;
-      const frame = elements[row.container];
-      const owned = frame.getAttribute('aria-owns');
-      frame.setAttribute('aria-owns', (owned ? owned + ' ' : '') + elements[row.control].id);
+    // The edit row as the window has it, its caption first.
+    for (const band of Bands(editRows)) {
+      for (const row of band.rows) Place(row, editBlock);
     }
-    for (const [name, labelName] of Object.entries(kLabelledBy)) {
-      const input = inputs[number[name]];
-      const label = elements[number[labelName]];
-      if (input && label) input.setAttribute('aria-labelledby', label.id);
+    const caption = editRows.find((row) => row.kind === 'label' && !row.labels);
+    if (caption) {
+      editBlock.setAttribute('role', 'group');
+      editBlock.setAttribute('aria-labelledby', caption.role);
     }
-    lists.md2 = NewListState(number.List1, false);
-    lists.md = NewListState(number.List2, true);
+    // The blocks go in the keyboard order of their first controls.
+    const first = (block) => Math.min(...block.roles.map((role) => rowOf[role].tab));
+    for (const block of [...blocks].sort((a, b) => first(a) - first(b))) {
+      form.appendChild(block.element);
+    }
+    for (const row of listRows) lists[row.role] = NewListState(row.role);
   }
 
   // --- The row lists: only the rows in view are elements -------------------
 
-  function NewListState(control, md) {
-    const element = elements[control];
+  function NewListState(role) {
+    const element = elements[role];
     return {
-      control,
-      md,
+      role,
       element,
       rows: element.querySelector('.list-rows'),
       count: 0,
       selected: -1,
       revision: -1,
       rowHeight: 0,
+      shown: false,
       // Where the list is scrolled to and how high its rows' area is, kept
       // here so that drawing never waits for the browser to lay out the page.
       scrollTop: 0,
@@ -224,7 +267,7 @@
   function RowHeight(list) {
     if (!list.rowHeight) {
       list.rowHeight =
-          parseFloat(getComputedStyle(list.element).getPropertyValue('--list-row-height')) || 14;
+          parseFloat(getComputedStyle(list.element).getPropertyValue('--list-row-height')) || 22;
     }
     return list.rowHeight;
   }
@@ -238,14 +281,19 @@
   function DrawRows(list) {
     const height = RowHeight(list);
     const extra = 8;
+    // Before the list's height is known (it was never shown), as many rows
+    // as another list holds, or the screen; the list's resize observer then
+    // draws its own.
+    const view = list.viewHeight ||
+                 Math.max(...Object.values(lists).map((other) => other.viewHeight)) ||
+                 screenHeight;
     const first = Math.max(0, Math.floor(list.scrollTop / height) - extra);
-    const last =
-        Math.min(list.count, Math.ceil((list.scrollTop + list.viewHeight) / height) + extra);
+    const last = Math.min(list.count, Math.ceil((list.scrollTop + view) / height) + extra);
     // Nothing to draw again when the same rows stand in view as last time.
     const drawn = [first, last, list.revision, list.selected].join(' ');
     if (drawn === list.drawn) return;
     list.drawn = drawn;
-    const texts = last > first ? session.Rows(list.md, first, last - first) : [];
+    const texts = last > first ? session.Rows(list.role, first, last - first) : [];
     const options = list.rows.children;
     while (options.length < texts.length) {
       const option = document.createElement('div');
@@ -263,7 +311,7 @@
       option.dataset.position = String(position);
       // An empty row is read out as such rather than as nothing.
       if (texts[i] === '') {
-        option.setAttribute('aria-label', 'blank');
+        option.setAttribute('aria-label', core.kEmptyRowReaderName);
       } else {
         option.removeAttribute('aria-label');
       }
@@ -288,23 +336,29 @@
     if (position < 0) return;
     const height = RowHeight(list);
     const top = position * height;
+    const view = list.element.clientHeight;
     if (top < list.scrollTop) {
       ScrollTo(list, top);
-    } else if (top + height > list.scrollTop + list.element.clientHeight) {
-      ScrollTo(list, top + height - list.element.clientHeight);
+    } else if (top + height > list.scrollTop + view) {
+      ScrollTo(list, top + height - view);
     }
   }
 
-  function RenderList(list, state, control) {
+  function RenderList(list, state, shown) {
     const newRows = state.revision !== list.revision;
     list.count = state.count;
     list.revision = state.revision;
-    list.viewHeight = Math.round(control.height / kTwipsPerPixel);
     SetStyle(list.rows, 'height', state.count * RowHeight(list) + 'px');
+    // Shown again: where it was scrolled to (setting it makes the browser
+    // lay the page out at once, so only where there is a place to go back
+    // to). Its height on the page comes from its resize observer, once the
+    // browser has laid the page out.
+    if (shown && !list.shown && list.scrollTop > 0) list.element.scrollTop = list.scrollTop;
+    list.shown = shown;
     if (newRows && state.replaced) ScrollTo(list, 0);
     const moved = state.selected !== list.selected;
     list.selected = state.selected;
-    if (moved && control.visible) ScrollIntoView(list, state.selected);
+    if (moved && shown) ScrollIntoView(list, state.selected);
     DrawRows(list);
   }
 
@@ -334,11 +388,7 @@
   }
 
   function Select(list, position) {
-    if (list.md) {
-      session.SelectMdRow(position);
-    } else {
-      session.SelectMd2Row(position);
-    }
+    session.SelectRow(list.role, position);
   }
 
   // --- Drawing the session's view ------------------------------------------
@@ -361,34 +411,41 @@
     }
   }
 
+  // Whether the session shows `role` now: shown by the view, inside its
+  // frame's shown area, and within the window's area, as the window's
+  // edges cut off what lies beyond them.
+  function Drawn(view, role) {
+    const row = rowOf[role];
+    const control = view.controls[row.control];
+    if (!control.visible) return false;
+    if (row.container) return Drawn(view, row.container);
+    return control.left >= 0 && control.top >= 0 &&
+           control.left + control.width <= view.windowWidth &&
+           control.top + control.height <= view.windowHeight;
+  }
+
   // Draws everything the session says the page shows now.
   function Render(view) {
     lastView = view;
-    const windowBox = document.getElementById('window');
-    SetStyle(windowBox, 'width', Pixels(view.windowWidth));
-    SetStyle(windowBox, 'height', Pixels(view.windowHeight));
-    SetProperty(document.getElementById('title'), 'textContent', view.title);
-    if (view.title) SetProperty(document, 'title', view.title);
-
+    // Only a Load gives the list of the file's rows new rows: the rows of
+    // the file offered. That is the list of the first list control.
+    const loaded = view.lists[table.find((row) => row.kind === 'list-box').role];
+    if (loaded.revision !== md2Revision) {
+      md2Revision = loaded.revision;
+      openHandle = offeredHandle;
+    }
+    if (view.title) {
+      SetProperty(document, 'title', view.title);
+      SetProperty(document.getElementById('title'), 'textContent', view.title);
+    }
+    const drawn = {};
     for (const row of table) {
-      const element = elements[row.control];
+      const element = elements[row.role];
       if (!element) continue;
       const control = view.controls[row.control];
-      const input = inputs[row.control];
-      // A control in a hidden frame is hidden with it.
-      SetProperty(element, 'hidden',
-                  !control.visible || (row.container >= 0 && !view.controls[row.container].visible));
-      // A control in a frame stands where the frame's client area is.
-      let left = control.left;
-      let top = control.top;
-      if (row.container >= 0) {
-        left += view.controls[row.container].left;
-        top += view.controls[row.container].top;
-      }
-      SetStyle(element, 'left', Pixels(left));
-      SetStyle(element, 'top', Pixels(top));
-      SetStyle(element, 'width', Pixels(control.width));
-      SetStyle(element, 'height', Pixels(control.height));
+      const input = inputs[row.role];
+      drawn[row.role] = Drawn(view, row.role);
+      SetProperty(element, 'hidden', !drawn[row.role]);
       if (input) {
         SetProperty(input, 'disabled', !control.enabled);
       } else if (element.classList.contains('disabled') === control.enabled) {
@@ -404,6 +461,7 @@
           SetProperty(input, 'checked', control.checked);
           break;
         case 'label':
+        case 'status-label':
           SetProperty(element, 'textContent', control.text);
           break;
         case 'text-box':
@@ -412,19 +470,31 @@
           break;
       }
     }
-    RenderList(lists.md2, view.md2List, view.controls[lists.md2.control]);
-    RenderList(lists.md, view.mdList, view.controls[lists.md.control]);
+    // A row of a frame, or a whole block, with nothing drawn takes no room.
+    for (const band of document.querySelectorAll('#form .band')) {
+      SetProperty(band, 'hidden', [...band.children].every((child) => child.hidden));
+    }
+    for (const block of blocks) {
+      SetProperty(block.element, 'hidden', block.roles.every((role) => !drawn[role]));
+    }
+    const withLists = Object.keys(lists).some((role) => drawn[role]);
+    document.getElementById('form').classList.toggle('with-lists', withLists);
+    for (const list of Object.values(lists)) {
+      RenderList(list, view.lists[list.role], drawn[list.role]);
+    }
     SetProperty(document.getElementById('message'), 'textContent', view.failure);
-    RenderQuestion(view.question);
-    if (view.focus >= 0 && inputs[view.focus]) inputs[view.focus].focus();
+    RenderQuestion(view);
+    if (view.focus && inputs[view.focus]) inputs[view.focus].focus();
   }
 
   // The question the session waits for, as a modal dialog that is open
-  // exactly while the view has it. Opening it moves the focus into it; on
-  // closing, the focus goes back to where it was.
-  function RenderQuestion(question) {
+  // exactly while the view has it, in the session's words. Opening it moves
+  // the focus into it; on closing, the focus goes back to where it was.
+  function RenderQuestion(view) {
     const dialog = document.getElementById('save-changes');
-    const asking = question === 'save-changes';
+    const asking = view.question === 'save-changes';
+    SetProperty(document.getElementById('save-changes-title'), 'textContent', view.questionTitle);
+    SetProperty(document.getElementById('save-changes-text'), 'textContent', view.questionText);
     if (asking && !dialog.open) dialog.showModal();
     if (!asking && dialog.open) dialog.close();
   }
@@ -433,11 +503,18 @@
 
   // Runs one thing the user did, then draws the outcome and answers what the
   // session asks for next: an open name from the file chooser, or a save
-  // name, which on a page is a download. A question stays open in its
-  // dialog until the user answers it.
+  // name. A question stays open in its dialog until the user answers it.
   function Do(step) {
     step();
     Answer();
+  }
+
+  // The same for a step that asks for no file (a selection, a key released,
+  // a value typed): it only draws, so that a file chooser still open is
+  // not asked for again.
+  function Show(step) {
+    step();
+    Render(session.View());
   }
 
   function Answer() {
@@ -446,31 +523,56 @@
     const request = view.fileRequest;
     if (!request) return;
     if (request.kind === 'open') {
-      const chooser = document.getElementById('load-file');
-      chooser.accept = AcceptOf(request.filter);
-      chooser.value = '';
-      chooser.click();
+      if (kOwnFiles) {
+        PickToOpen(request);
+      } else {
+        ChooseWithInput(request);
+      }
+    } else if (kOwnFiles) {
+      PickToSave(request);
     } else {
       Download(session.SaveBytes(), request.fileName);
       Answer();
     }
   }
 
-  // The file types a chooser offers for a dialog's filter
-  // ("Gp3 2k Magicdata(*.md2)|*.md2|" gives ".md2").
-  function AcceptOf(filter) {
-    const parts = filter.split('|');
-    const types = [];
-    for (let i = 1; i < parts.length; i += 2) {
-      for (const pattern of parts[i].split(';')) {
-        if (pattern.startsWith('*.')) types.push(pattern.slice(1));
-      }
-    }
-    return types.join(',');
+  function ChooseWithInput(request) {
+    const chooser = document.getElementById('load-file');
+    chooser.accept = AcceptOf(request.filter).join(',');
+    chooser.value = '';
+    chooser.click();
   }
 
-  function Download(bytes, name) {
-    const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+  // The file types a chooser offers for a dialog's filter, first entry
+  // first ("Gp3 2k Magicdata(*.md2)|*.md2|" gives [".md2"]).
+  function AcceptOf(filter) {
+    return FilterEntries(filter).flatMap((entry) => entry.extensions);
+  }
+
+  // A dialog's filter as its entries: a description and its extensions.
+  function FilterEntries(filter) {
+    const parts = filter.split('|');
+    const entries = [];
+    for (let i = 0; i + 1 < parts.length; i += 2) {
+      const extensions = parts[i + 1].split(';')
+                             .filter((pattern) => pattern.startsWith('*.'))
+                             .map((pattern) => pattern.slice(1));
+      if (extensions.length > 0) entries.push({description: parts[i], extensions});
+    }
+    return entries;
+  }
+
+  // The same as the types a File System Access picker offers; the picker
+  // still offers all files besides them.
+  function PickerTypes(filter) {
+    return FilterEntries(filter).map((entry) => ({
+      description: entry.description,
+      accept: {'application/octet-stream': entry.extensions},
+    }));
+  }
+
+  function Download(bytes, name, type) {
+    const url = URL.createObjectURL(new Blob([bytes], {type: type || 'application/octet-stream'}));
     const link = document.createElement('a');
     link.href = url;
     link.download = name;
@@ -481,92 +583,286 @@
     setTimeout(() => URL.revokeObjectURL(url), 60000);
   }
 
-  // Reads a chosen or dropped file and hands its bytes to the session. Of a
-  // file larger than a magic data file may be, only enough is read for the
-  // session to refuse it.
-  async function Open(file) {
+  function Reason(error) {
+    return (error && (error.message || error.name)) || String(error);
+  }
+
+  // Reads a file, or of a file larger than a magic data file may be, only
+  // enough for the session to refuse it.
+  async function ReadBytes(file) {
+    return new Uint8Array(await file.slice(0, core.kMaxFileBytes + 1).arrayBuffer());
+  }
+
+  // Reads a chosen or dropped file and hands its bytes to the session.
+  async function Open(file, handle) {
     performance.mark('md2conv-load-start');
     let bytes;
     try {
-      bytes = new Uint8Array(await file.slice(0, core.kMaxFileBytes + 1).arrayBuffer());
+      bytes = await ReadBytes(file);
     } catch (error) {
-      Do(() => session.CancelFileRequest());
-      SetProperty(document.getElementById('message'), 'textContent',
-                  file.name + ': cannot read: ' + (error.message || error.name));
+      Do(() => session.OpenFailed(file.name, Reason(error)));
       return;
     }
+    offeredHandle = handle || null;
     Do(() => session.OpenBytes(bytes, file.name));
     performance.measure('md2conv-load', 'md2conv-load-start');
   }
 
-  function On(name, event, handler) {
-    const input = inputs[number[name]];
-    if (input) input.addEventListener(event, handler);
+  // The files the user chose or dropped: one goes the session's way, several
+  // are converted each on its own into one .zip.
+  function OpenFiles(files, handles) {
+    if (files.length > 1) {
+      if (lastView && lastView.fileRequest) Do(() => session.CancelFileRequest());
+      ConvertAll(files);
+    } else if (files.length === 1) {
+      Open(files[0], handles ? handles[0] : null);
+    } else {
+      Do(() => session.CancelFileRequest());
+    }
+  }
+
+  // Open with the File System Access API: the user's own file, whose handle
+  // Save starts from.
+  async function PickToOpen(request) {
+    let handles;
+    try {
+      handles = await window.showOpenFilePicker({
+        multiple: true,
+        types: PickerTypes(request.filter),
+        excludeAcceptAllOption: false,
+      });
+    } catch (error) {
+      if (error.name === 'AbortError') {
+        Do(() => session.CancelFileRequest());
+      } else {
+        // No picker now (no fresh user action): the file input instead.
+        ChooseWithInput(request);
+      }
+      return;
+    }
+    let files;
+    try {
+      files = await Promise.all(handles.map((handle) => handle.getFile()));
+    } catch (error) {
+      Do(() => session.OpenFailed(handles[0].name, Reason(error)));
+      return;
+    }
+    OpenFiles(files, handles);
+  }
+
+  // Save with the File System Access API: the save picker starts beside the
+  // file opened with the name filled in, and asks before it replaces a file
+  // that is there. The file is written first; only then does the session
+  // mark the rows saved, so a write that fails shows no "Saved!".
+  async function PickToSave(request) {
+    let handle;
+    try {
+      const options = {suggestedName: request.fileName, types: PickerTypes(request.filter),
+                       excludeAcceptAllOption: false};
+      if (openHandle) options.startIn = openHandle;
+      handle = await window.showSaveFilePicker(options);
+    } catch (error) {
+      if (error.name === 'AbortError') {
+        Do(() => session.CancelFileRequest());
+        return;
+      }
+      // No picker without a fresh user action (a save that follows a Load
+      // in the reduced view may come too late): a download instead.
+      Download(session.SaveBytes(), request.fileName);
+      Answer();
+      return;
+    }
+    if (openHandle && await handle.isSameEntry(openHandle)) {
+      Do(() => session.SaveRefusedAsLoadedFile(handle.name));
+      return;
+    }
+    try {
+      const writable = await handle.createWritable();
+      await writable.write(session.MdBytes());
+      await writable.close();
+    } catch (error) {
+      Do(() => session.SaveFailed(handle.name, Reason(error)));
+      return;
+    }
+    Do(() => session.SaveBytes());
+  }
+
+  // Several files at once: each converted in a session of its own, as a
+  // one-click Load in the reduced view would, and every file converted in
+  // one .zip download; each file that fails is listed with its reason. The
+  // user's own rows stay as they are.
+  async function ConvertAll(files) {
+    const members = {};
+    const failures = [];
+    for (const file of files) {
+      let bytes = null;
+      let unread = '';
+      try {
+        bytes = await ReadBytes(file);
+      } catch (error) {
+        unread = Reason(error);
+      }
+      const one = new core.WebSession(DecimalSeparator());
+      try {
+        if (bytes) {
+          one.OpenBytes(bytes, file.name);
+        } else {
+          one.OpenFailed(file.name, unread);
+        }
+        const request = one.View().fileRequest;
+        if (request && request.kind === 'save') {
+          members[MemberName(members, request.fileName)] = one.SaveBytes();
+        } else {
+          failures.push(one.View().failure);
+        }
+      } finally {
+        one.delete();
+      }
+    }
+    const names = Object.keys(members);
+    if (names.length > 0) {
+      Download(fflate.zipSync(members, {level: 6}), 'converted.zip', 'application/zip');
+    }
+    const section = document.getElementById('batch');
+    document.getElementById('batch-summary').textContent =
+        names.length + ' of ' + files.length + ' files converted' +
+        (names.length > 0 ? ', in converted.zip.' : '.');
+    const list = document.getElementById('batch-failures');
+    list.replaceChildren(...failures.map((failure) => {
+      const item = document.createElement('li');
+      item.textContent = failure;
+      return item;
+    }));
+    section.hidden = false;
+  }
+
+  // A name in the .zip that no other member has yet: "track (2).md" for a
+  // second "track.md".
+  function MemberName(members, name) {
+    if (!(name in members)) return name;
+    const dot = name.lastIndexOf('.');
+    const stem = dot > 0 ? name.slice(0, dot) : name;
+    const extension = dot > 0 ? name.slice(dot) : '';
+    for (let n = 2;; ++n) {
+      const candidate = stem + ' (' + n + ')' + extension;
+      if (!(candidate in members)) return candidate;
+    }
+  }
+
+  // --- Shortcuts -----------------------------------------------------------
+
+  // "Ctrl+Shift+Z" as aria-keyshortcuts writes it: "Control+Shift+Z".
+  function KeysOf(shortcut) {
+    return shortcut.split('+').map((key) => key === 'Ctrl' ? 'Control' : key).join('+');
+  }
+
+  // Whether a key event is `shortcut`; Ctrl is also the Command key.
+  function IsShortcut(event, shortcut) {
+    const keys = shortcut.split('+');
+    const key = keys.pop();
+    const wants = new Set(keys);
+    return (event.ctrlKey || event.metaKey) === wants.has('Ctrl') &&
+           event.shiftKey === wants.has('Shift') && event.altKey === wants.has('Alt') &&
+           event.key.toLowerCase() === key.toLowerCase();
+  }
+
+  // Each shortcut of the table presses its button while the button is drawn
+  // and enabled. The browser never gets a shortcut of the table, also while
+  // its button is disabled: Ctrl+S saves the converted file or nothing,
+  // never the page.
+  function OnShortcut(event) {
+    if (document.getElementById('save-changes').open) return;
+    for (const row of table) {
+      if (!row.shortcut || !IsShortcut(event, row.shortcut)) continue;
+      event.preventDefault();
+      const button = inputs[row.role];
+      if (button && !button.hidden && !button.disabled && Drawn(lastView, row.role)) {
+        button.click();
+      }
+      return;
+    }
+  }
+
+  // --- Events ----------------------------------------------------------------
+
+  // Each control passes what the user does with it to the session, by its
+  // role: a button or an option is pressed, a box typed in.
+  function WireControl(row) {
+    const input = inputs[row.role];
+    if (!input) return;
+    switch (row.kind) {
+      case 'picture-button':
+        input.addEventListener('click', () => {
+          performance.mark('md2conv-' + row.role + '-start');
+          Do(() => session.Press(row.role));
+          performance.measure('md2conv-' + row.role, 'md2conv-' + row.role + '-start');
+        });
+        break;
+      case 'option-button':
+        input.addEventListener('change', (event) => {
+          if (event.target.checked) Do(() => session.Press(row.role));
+        });
+        break;
+      case 'text-box':
+        input.addEventListener('input',
+                               (event) => Show(() => session.Type(row.role, event.target.value)));
+        // Enter in a box presses the button beside it (the value box's
+        // Edit), as the window's does.
+        input.addEventListener('keydown', (event) => {
+          if (event.key !== 'Enter') return;
+          const beside = (bandOf[row.role] || []).find(
+              (role) => rowOf[role].kind === 'picture-button');
+          const button = beside && inputs[beside];
+          if (button && !button.disabled && !button.hidden) {
+            event.preventDefault();
+            button.click();
+          }
+        });
+        break;
+    }
+  }
+
+  function WireList(list) {
+    list.element.addEventListener('scroll', () => {
+      list.scrollTop = list.element.scrollTop;
+      DrawRows(list);
+    });
+    list.element.addEventListener('mousedown', (event) => {
+      const option = event.target.closest('[role="option"]');
+      if (!option) return;
+      list.element.focus();
+      Show(() => Select(list, Number(option.dataset.position)));
+    });
+    list.element.addEventListener('keydown', (event) => {
+      const target = KeyTarget(list, event.key);
+      if (target === null) return;
+      event.preventDefault();
+      if (target !== list.selected) Show(() => Select(list, target));
+    });
+    // The height a list has on the page follows the page's width.
+    new ResizeObserver(() => {
+      if (!list.shown) return;
+      list.viewHeight = list.element.clientHeight;
+      DrawRows(list);
+    }).observe(list.element);
+    // The key-up rule holds for keys pressed in the list: not for the release
+    // of the Tab that brought the focus there.
+    const keysDown = new Set();
+    list.element.addEventListener('focus', () => keysDown.clear());
+    list.element.addEventListener('keydown', (event) => keysDown.add(event.code));
+    list.element.addEventListener('keyup', (event) => {
+      const pressedHere = keysDown.delete(event.code);
+      if (session.ListKeyUp(list.role, pressedHere)) Render(session.View());
+    });
   }
 
   function WireEvents() {
-    On('Command1', 'click', () => Do(() => session.Load()));
-    On('Command2', 'click', () => {
-      performance.mark('md2conv-convert-start');
-      Do(() => session.Convert());
-      performance.measure('md2conv-convert', 'md2conv-convert-start');
-    });
-    On('Command3', 'click', () => Do(() => session.Save()));
-    On('Command5', 'click', () => Do(() => session.Edit()));
-    On('Command6', 'click', () => Do(() => session.Reduce()));
-    On('Command7', 'click', () => Do(() => session.Expand()));
-    for (const [name, choice] of Object.entries(kShowChoices)) {
-      On(name, 'change', (event) => {
-        if (event.target.checked) Do(() => session.ChooseShow(choice));
-      });
-    }
-    On('Text3', 'input', (event) => Do(() => session.TypeValue(event.target.value)));
-    // Enter in the value box puts the value in, as the Edit button does.
-    On('Text3', 'keydown', (event) => {
-      const edit = inputs[number.Command5];
-      if (event.key === 'Enter' && !edit.disabled) {
-        event.preventDefault();
-        edit.click();
-      }
-    });
+    for (const row of table) WireControl(row);
+    for (const list of Object.values(lists)) WireList(list);
 
     const chooser = document.getElementById('load-file');
-    chooser.addEventListener('change', () => {
-      if (chooser.files.length > 0) {
-        Open(chooser.files[0]);
-      } else {
-        Do(() => session.CancelFileRequest());
-      }
-    });
+    chooser.addEventListener('change', () => OpenFiles([...chooser.files]));
     chooser.addEventListener('cancel', () => Do(() => session.CancelFileRequest()));
-
-    for (const list of [lists.md2, lists.md]) {
-      list.element.addEventListener('scroll', () => {
-        list.scrollTop = list.element.scrollTop;
-        DrawRows(list);
-      });
-      list.element.addEventListener('mousedown', (event) => {
-        const option = event.target.closest('[role="option"]');
-        if (!option) return;
-        list.element.focus();
-        Do(() => Select(list, Number(option.dataset.position)));
-      });
-      list.element.addEventListener('keydown', (event) => {
-        const target = KeyTarget(list, event.key);
-        if (target === null) return;
-        event.preventDefault();
-        if (target !== list.selected) Do(() => Select(list, target));
-      });
-    }
-    // The key-up rule holds for keys pressed in the list: not for the release
-    // of the Tab that brought the focus there.
-    const keysDownInMdList = new Set();
-    lists.md.element.addEventListener('focus', () => keysDownInMdList.clear());
-    lists.md.element.addEventListener('keydown', (event) => keysDownInMdList.add(event.code));
-    lists.md.element.addEventListener('keyup', (event) => {
-      const pressedHere = keysDownInMdList.delete(event.code);
-      Do(() => session.MdListKeyUp(pressedHere));
-    });
 
     // "Save changes?": each button passes its answer; Escape is Cancel.
     const question = document.getElementById('save-changes');
@@ -579,7 +875,9 @@
       Do(() => session.AnswerSaveChanges('cancel'));
     });
 
-    // A file dropped anywhere on the page loads, as if chosen after Load.
+    document.addEventListener('keydown', OnShortcut);
+
+    // Files dropped anywhere on the page load, as if chosen after Load.
     document.addEventListener('dragover', (event) => {
       event.preventDefault();
       document.body.classList.add('dragging');
@@ -591,7 +889,7 @@
       event.preventDefault();
       document.body.classList.remove('dragging');
       const files = event.dataTransfer && event.dataTransfer.files;
-      if (files && files.length > 0) Open(files[0]);
+      if (files && files.length > 0) OpenFiles([...files]);
     });
 
     // Closing the tab with work not saved asks first.
@@ -601,23 +899,17 @@
         event.returnValue = '';
       }
     });
-    window.addEventListener('resize', () => {
-      DrawRows(lists.md2);
-      DrawRows(lists.md);
-    });
   }
 
   async function Start() {
     const module = Decode(document.getElementById('md2conv-module').textContent);
     core = await createMd2conv({wasmBinary: module});
     table = core.ControlTable();
-    number = core.ControlNumbers();
     session = new core.WebSession(DecimalSeparator());
     CreateControls();
     WireEvents();
     Render(session.View());
     core.WarmUp();
-    inputs[number.Command1].focus();
     document.documentElement.dataset.ready = 'true';
   }
 

@@ -17,6 +17,14 @@ CHROMIUM = os.environ.get("MD2CONV_CHROMIUM", "/usr/bin/chromium")
 CHROMEDRIVER = os.environ.get("MD2CONV_CHROMEDRIVER", "/usr/bin/chromedriver")
 
 
+# The browser as one without the File System Access API.
+WITHOUT_FILE_SYSTEM_ACCESS = """
+for (const name of ['showOpenFilePicker', 'showSaveFilePicker', 'showDirectoryPicker']) {
+  delete window[name];
+  delete Window.prototype[name];
+}"""
+
+
 def Read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -26,7 +34,11 @@ class Browser:
     """One headless Chromium with its own download folder and a folder for
     the files it is given."""
 
-    def __init__(self, page, language="en-US"):
+    def __init__(self, page, language="en-US", before_page=None):
+        """`before_page` is a script that runs in every page before the
+        page's own; by default it takes the File System Access API away, so
+        that files go in through the file input and out as downloads, as in
+        a browser without it."""
         self.page_url = "file://" + os.path.abspath(page)
         self.downloads = tempfile.mkdtemp(prefix="md2conv-downloads-")
         self.files = tempfile.mkdtemp(prefix="md2conv-files-")
@@ -51,6 +63,8 @@ class Browser:
         self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
         self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                     {"behavior": "allow", "downloadPath": self.downloads})
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                    {"source": before_page or WITHOUT_FILE_SYSTEM_ACCESS})
 
     def Quit(self):
         self.driver.quit()
@@ -83,19 +97,33 @@ class Browser:
 
     def Choose(self, name, data):
         """Chooses a file in the file input, as the file chooser would."""
-        self.Element("load-file").send_keys(self.File(name, data))
+        self.ChooseFiles([(name, data)])
+
+    def ChooseFiles(self, files):
+        """Chooses several files at once: `files` holds (name, bytes) pairs.
+        A choice replaces the one before, as the file chooser's does (the
+        driver would add to a multiple input's files)."""
+        self.driver.execute_script("document.getElementById('load-file').value = ''")
+        self.Element("load-file").send_keys("\n".join(self.File(name, data) for name, data in files))
 
     def Drop(self, name, data):
         """Drops a file on the page, as a file manager would."""
+        self.DropFiles([(name, data)])
+
+    def DropFiles(self, files):
+        """Drops several files at once on the page's drop area: `files` holds
+        (name, bytes) pairs."""
         self.driver.execute_script("""
-            const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
             const transfer = new DataTransfer();
-            transfer.items.add(new File([bytes], arguments[1]));
-            const target = document.getElementById('window');
+            for (const [data, name] of arguments[0]) {
+              const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+              transfer.items.add(new File([bytes], name));
+            }
+            const target = document.getElementById('drop-area');
             for (const type of ['dragenter', 'dragover', 'drop']) {
               target.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
                                                         cancelable: true}));
-            }""", base64.b64encode(data).decode("ascii"), name)
+            }""", [[base64.b64encode(data).decode("ascii"), name] for name, data in files])
 
     def Download(self, name, timeout=20):
         """The bytes of the download `name`, once it is complete."""
@@ -118,10 +146,11 @@ class Browser:
         """What the page shows, control by control, as the tests check it."""
         return self.driver.execute_script("""
             const state = {};
-            for (const id of ['load', 'convert', 'save', 'expand', 'reduce', 'edit', 'value',
-                              'description', 'md2-row-number', 'md-row-number', 'show-md',
-                              'show-md2', 'show-both', 'list-md2', 'list-md', 'status-loaded',
-                              'status-done', 'status-saved']) {
+            for (const id of ['load-button', 'convert-button', 'save-button', 'expand-button',
+                              'reduce-button', 'edit-button', 'value-box', 'description-box',
+                              'md2-row-number-box', 'md-row-number-box', 'show-md-option',
+                              'show-md2-option', 'show-both-option', 'md2-list', 'md-list',
+                              'loaded-label', 'done-label', 'saved-label']) {
               const element = document.getElementById(id);
               const box = element.closest('.control');
               state[id] = {
@@ -143,7 +172,7 @@ class Browser:
 
     def Statuses(self):
         state = self.State()
-        return [id for id in ("status-loaded", "status-done", "status-saved") if state[id]["shown"]]
+        return [id for id in ("loaded-label", "done-label", "saved-label") if state[id]["shown"]]
 
     def ClickRow(self, list_id, position):
         """Scrolls `position` into view and clicks it."""

@@ -12,8 +12,10 @@ fixture), MD2CONV_AXE (axe.min.js), and optionally MD2CONV_NATIVE_CLI (the
 native md2conv-cli, whose messages the page's must equal).
 """
 
+import base64
 import functools
 import http.server
+import io
 import json
 import os
 import subprocess
@@ -21,6 +23,7 @@ import sys
 import threading
 import time
 import unittest
+import zipfile
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -92,10 +95,11 @@ STOPS_REASON = 'stops.md2:6: "ab" is not a number (the value for "2nd")'
 
 class PageTest(unittest.TestCase):
     language = "en-US"
+    before_page = None  # a script run before the page's own (page_driver.Browser)
 
     @classmethod
     def setUpClass(cls):
-        cls.browser = Browser(PAGE, cls.language)
+        cls.browser = Browser(PAGE, cls.language, cls.before_page)
 
     @classmethod
     def tearDownClass(cls):
@@ -114,7 +118,7 @@ class PageTest(unittest.TestCase):
     def OneClick(self, name, data):
         """Load in the reduced view: choose the file, and the page converts
         it and saves it as a download."""
-        self.browser.Click("load")
+        self.browser.Click("load-button")
         self.browser.Choose(name, data)
 
     def LeavingAsks(self):
@@ -131,17 +135,17 @@ class PageTest(unittest.TestCase):
         position 80 edited to 4321: the rows of the edited fixture, not
         saved yet."""
         b = self.browser
-        b.Click("expand")
-        b.Click("load")
+        b.Click("expand-button")
+        b.Click("load-button")
         b.Choose("track.md2", TRACK_MD2)
-        b.WaitFor("document.getElementById('status-loaded').hidden === false")
-        b.Click("convert")
-        b.ClickRow("list-md", 80)
-        value = b.Element("value")
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
+        b.Click("convert-button")
+        b.ClickRow("md-list", 80)
+        value = b.Element("value-box")
         value.send_keys(Keys.CONTROL, "a")
         value.send_keys("4321")
-        b.Click("edit")
-        self.assertEqual(self.Row("list-md", 80), EDITED_ROW)
+        b.Click("edit-button")
+        self.assertEqual(self.Row("md-list", 80), EDITED_ROW)
 
 
 class Conversion(PageTest):
@@ -162,7 +166,7 @@ class Conversion(PageTest):
                 got = self.browser.Download(download)
                 self.assertEqual(len(got), len(md))
                 self.assertEqual(got, md)
-                self.assertEqual(self.browser.Statuses(), ["status-saved"])
+                self.assertEqual(self.browser.Statuses(), ["saved-label"])
                 self.assertEqual(self.browser.State()["message"], "")
 
     def test_native_program_gives_the_same_bytes(self):
@@ -188,11 +192,11 @@ class FailedConversion(PageTest):
             with self.subTest(view):
                 self.browser.Open()
                 if view == "expanded":
-                    self.browser.Click("expand")
-                    self.browser.Click("load")
+                    self.browser.Click("expand-button")
+                    self.browser.Click("load-button")
                     self.browser.Choose("stops.md2", STOPS_MD2)
-                    self.browser.WaitFor("document.getElementById('status-loaded').hidden === false")
-                    self.browser.Click("convert")
+                    self.browser.WaitFor("document.getElementById('loaded-label').hidden === false")
+                    self.browser.Click("convert-button")
                 else:
                     self.OneClick("stops.md2", STOPS_MD2)
                 self.browser.WaitFor("document.getElementById('message').textContent !== ''")
@@ -200,12 +204,12 @@ class FailedConversion(PageTest):
                 self.assertEqual(state["message"], STOPS_REASON)
                 time.sleep(1.0)
                 self.assertEqual(self.browser.Downloaded(), [])
-                self.assertFalse(state["status-saved"]["shown"])
+                self.assertFalse(state["saved-label"]["shown"])
                 if view == "expanded":
                     # The conversion can be run again; "Loaded!" stays.
-                    self.assertEqual(self.browser.Statuses(), ["status-loaded"])
-                    self.assertTrue(state["convert"]["enabled"])
-                    self.assertFalse(state["save"]["enabled"])
+                    self.assertEqual(self.browser.Statuses(), ["loaded-label"])
+                    self.assertTrue(state["convert-button"]["enabled"])
+                    self.assertFalse(state["save-button"]["enabled"])
 
     def test_reason_is_the_native_programs(self):
         if not NATIVE_CLI:
@@ -227,7 +231,7 @@ class FailedConversion(PageTest):
         for name, size, reason in cases:
             with self.subTest(name):
                 self.browser.Open()
-                self.browser.Click("load")
+                self.browser.Click("load-button")
                 path = self.browser.File(name, Lines([b"1"] * 32768))
                 if size:
                     os.truncate(path, size)  # a sparse file: no disk taken
@@ -248,99 +252,109 @@ class ExpandedFlow(PageTest):
 
     def test_edit_saved_byte_exact(self):
         b = self.browser
-        b.Click("expand")
+        b.Click("expand-button")
         shown = b.Shown()
-        for id in ("load", "convert", "save", "reduce", "list-md2", "show-md2", "value",
-                   "description", "edit", "md2-row-number", "md-row-number"):
+        for id in ("load-button", "convert-button", "save-button", "reduce-button", "md2-list", "show-md2-option", "value-box",
+                   "description-box", "edit-button", "md2-row-number-box", "md-row-number-box"):
             self.assertIn(id, shown)
-        self.assertNotIn("expand", shown)
-        b.Click("load")
+        self.assertNotIn("expand-button", shown)
+        b.Click("load-button")
         # The chooser offers what the open dialog's filter offers.
         self.assertEqual(b.Element("load-file").get_attribute("accept"), ".md2")
         b.Choose("track.md2", TRACK_MD2)
-        b.WaitFor("document.getElementById('status-loaded').hidden === false")
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
         state = b.State()
-        self.assertEqual(b.Statuses(), ["status-loaded"])
-        self.assertTrue(state["convert"]["enabled"])
-        self.assertFalse(state["save"]["enabled"])
-        self.assertTrue(state["show-md2"]["checked"])
+        self.assertEqual(b.Statuses(), ["loaded-label"])
+        self.assertTrue(state["convert-button"]["enabled"])
+        self.assertFalse(state["save-button"]["enabled"])
+        self.assertTrue(state["show-md2-option"]["checked"])
 
-        b.ClickRow("list-md2", 3)
-        self.assertEqual(b.State()["md2-row-number"]["value"], "2")
+        b.ClickRow("md2-list", 3)
+        self.assertEqual(b.State()["md2-row-number-box"]["value"], "2")
 
-        b.Click("convert")
+        b.Click("convert-button")
         state = b.State()
-        self.assertEqual(b.Statuses(), ["status-done"])
-        self.assertTrue(state["save"]["enabled"])
-        self.assertFalse(state["convert"]["enabled"])
-        self.assertTrue(state["show-md"]["checked"])
+        self.assertEqual(b.Statuses(), ["done-label"])
+        self.assertTrue(state["save-button"]["enabled"])
+        self.assertFalse(state["convert-button"]["enabled"])
+        self.assertTrue(state["show-md-option"]["checked"])
 
         # Row 79 of the list, position 80: "550       ; car setting 119".
-        b.ClickRow("list-md", 80)
+        b.ClickRow("md-list", 80)
         state = b.State()
-        self.assertEqual(state["md-row-number"]["value"], "79")
-        self.assertEqual(state["value"]["value"], "550")
-        self.assertEqual(state["description"]["value"], "car setting 119")
-        value = b.Element("value")
+        self.assertEqual(state["md-row-number-box"]["value"], "79")
+        self.assertEqual(state["value-box"]["value"], "550")
+        self.assertEqual(state["description-box"]["value"], "car setting 119")
+        value = b.Element("value-box")
         value.send_keys(Keys.CONTROL, "a")
         value.send_keys("4321")
-        b.Click("edit")
+        b.Click("edit-button")
         self.assertEqual(
-            b.driver.find_element(By.CSS_SELECTOR, '#list-md [data-position="80"]').text,
+            b.driver.find_element(By.CSS_SELECTOR, '#md-list [data-position="80"]').text,
             "4321      ; car setting 119")
 
-        b.Click("save")
+        b.Click("save-button")
         self.assertEqual(b.Download("track.md"), TRACK_EDITED_MD)
         state = b.State()
-        self.assertEqual(b.Statuses(), ["status-saved"])
-        for id in ("convert", "save", "edit", "value"):
+        self.assertEqual(b.Statuses(), ["saved-label"])
+        for id in ("convert-button", "save-button", "edit-button", "value-box"):
             self.assertFalse(state[id]["enabled"], id)
 
     def test_show_choice_lays_out_the_lists(self):
         b = self.browser
-        b.Click("expand")
-        b.Click("load")
+        b.Click("expand-button")
+        b.Click("load-button")
         b.Choose("track.md2", TRACK_MD2)
-        b.WaitFor("document.getElementById('status-loaded').hidden === false")
-        b.Click("convert")
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
+        b.Click("convert-button")
         geometry = "return [...arguments].map((id) => { const r = " \
                    "document.getElementById(id).getBoundingClientRect(); " \
-                   "return [Math.round(r.top), Math.round(r.height)]; });"
-        top = b.driver.execute_script(geometry, "list-md2", "list-md")
-        b.Click("show-both")
-        both = b.driver.execute_script(geometry, "list-md2", "list-md")
-        # 8025 twips high alone; 4020 each, 4200 - 120 apart, when both show.
-        self.assertEqual(top[1][1], 535)
-        self.assertEqual([both[0][1], both[1][1]], [268, 268])
-        self.assertEqual(both[1][0] - both[0][0], 272)
+                   "return [Math.round(r.top), Math.round(r.height), Math.round(r.bottom)]; });"
+        self.assertEqual([id for id in ("md2-list", "md-list") if b.State()[id]["shown"]],
+                         ["md-list"])
+        alone = b.driver.execute_script(geometry, "md-list")[0]
+        b.Click("show-both-option")
+        self.assertEqual([id for id in ("md2-list", "md-list") if b.State()[id]["shown"]],
+                         ["md2-list", "md-list"])
+        both = b.driver.execute_script(geometry, "md2-list", "md-list")
+        # The MD2 rows above the MD rows, each half of what one list alone
+        # takes.
+        self.assertLess(both[0][2], both[1][0])
+        self.assertAlmostEqual(both[0][1], both[1][1], delta=2)
+        self.assertLess(both[0][1], alone[1] * 0.6)
         first_rows = b.driver.execute_script(
             "return [...arguments].map((id) => document.querySelector("
-            "'#' + id + ' [data-position=\"0\"]').textContent);", "list-md2", "list-md")
+            "'#' + id + ' [data-position=\"0\"]').textContent);", "md2-list", "md-list")
         self.assertEqual(first_rows, ["[gp3 2000 magic file]", "[gp3 magic file]"])
+        # An empty row is read out as such; a row of text by its text.
+        names = b.driver.execute_script(
+            "return [0, 1].map((p) => document.querySelector("
+            "'#md-list [data-position=\"' + p + '\"]').getAttribute('aria-label'));")
+        self.assertEqual(names, [None, "blank"])
 
     def test_rows_in_view_only(self):
         b = self.browser
-        b.Click("expand")
-        b.Click("load")
+        b.Click("expand-button")
+        b.Click("load-button")
         b.Choose("largest.md2", LARGEST_MD2)
-        b.WaitFor("document.getElementById('status-loaded').hidden === false")
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
         options = b.driver.execute_script(
-            "return document.querySelectorAll('#list-md2 [role=option]').length")
+            "return document.querySelectorAll('#md2-list [role=option]').length")
         self.assertLess(options, 100)
-        self.assertEqual(b.driver.find_element(By.CSS_SELECTOR, "#list-md2 [role=option]")
+        self.assertEqual(b.driver.find_element(By.CSS_SELECTOR, "#md2-list [role=option]")
                          .get_attribute("aria-setsize"), "32767")
-        lst = b.Element("list-md2")
+        lst = b.Element("md2-list")
         lst.click()
         lst.send_keys(Keys.END)
-        last = b.driver.find_element(By.CSS_SELECTOR, '#list-md2 [data-position="32766"]')
+        last = b.driver.find_element(By.CSS_SELECTOR, '#md2-list [data-position="32766"]')
         self.assertEqual(last.get_attribute("aria-selected"), "true")
         self.assertEqual(last.text, LARGEST_TAIL[-1].decode("ascii"))
         self.assertEqual(lst.get_attribute("aria-activedescendant"), last.get_attribute("id"))
-        self.assertEqual(b.State()["md2-row-number"]["value"], "32765")
+        self.assertEqual(b.State()["md2-row-number-box"]["value"], "32765")
         lst.send_keys(Keys.PAGE_UP)
-        self.assertLess(int(b.State()["md2-row-number"]["value"]), 32765)
+        self.assertLess(int(b.State()["md2-row-number-box"]["value"]), 32765)
         self.assertLess(b.driver.execute_script(
-            "return document.querySelectorAll('#list-md2 [role=option]').length"), 100)
+            "return document.querySelectorAll('#md2-list [role=option]').length"), 100)
 
 
 class Drop(PageTest):
@@ -349,15 +363,15 @@ class Drop(PageTest):
     def test_drop_converts_and_downloads(self):
         self.browser.Drop("track.md2", TRACK_MD2)
         self.assertEqual(self.browser.Download("track.md"), TRACK_MD)
-        self.assertEqual(self.browser.Statuses(), ["status-saved"])
+        self.assertEqual(self.browser.Statuses(), ["saved-label"])
 
     def test_drop_in_the_expanded_view_loads(self):
-        self.browser.Click("expand")
+        self.browser.Click("expand-button")
         self.browser.Drop("track.md2", TRACK_MD2)
-        self.browser.WaitFor("document.getElementById('status-loaded').hidden === false")
+        self.browser.WaitFor("document.getElementById('loaded-label').hidden === false")
         self.assertEqual(self.browser.Downloaded(), [])
         self.assertEqual(self.browser.driver.execute_script(
-            "return document.querySelector('#list-md2 [data-position=\"0\"]').textContent"),
+            "return document.querySelector('#md2-list [data-position=\"0\"]').textContent"),
             Rows(TRACK_MD2)[0].decode("ascii"))
 
 
@@ -402,59 +416,59 @@ class KeyboardOnly(PageTest):
 
     def test_whole_flow_by_keyboard(self):
         b = self.browser
-        self.assertEqual(b.State()["focus"], "load")
+        self.assertEqual(b.State()["focus"], "load-button")
         # Reduced view: Load, then Expand (Save is disabled).
         self.Keys(Keys.TAB)
-        self.assertEqual(b.State()["focus"], "expand")
+        self.assertEqual(b.State()["focus"], "expand-button")
         self.Keys(Keys.ENTER)
-        self.assertIn("list-md2", b.Shown())
+        self.assertIn("md2-list", b.Shown())
 
-        self.TabTo("load")
+        self.TabTo("load-button")
         self.Keys(Keys.ENTER)
         b.Choose("track.md2", TRACK_MD2)
-        b.WaitFor("document.getElementById('status-loaded').hidden === false")
-        self.TabTo("convert")
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
+        self.TabTo("convert-button")
         self.Keys(Keys.SPACE)
-        self.assertEqual(b.Statuses(), ["status-done"])
+        self.assertEqual(b.Statuses(), ["done-label"])
 
         # The buttons and the value box come in the window's order: as drawn,
         # the Actions column from top to bottom, then the edit row.
-        self.TabTo("load")
+        self.TabTo("load-button")
         cycle = []
         for _ in range(40):
             self.Keys(Keys.TAB)
             focus = b.State()["focus"]
-            if focus == "load":
+            if focus == "load-button":
                 break
             cycle.append(focus)
-        self.assertEqual([id for id in cycle if id in ("convert", "save", "value", "edit",
-                                                        "expand", "reduce")],
-                         ["save", "reduce", "value", "edit"])
+        self.assertEqual([id for id in cycle if id in ("convert-button", "save-button", "value-box", "edit-button",
+                                                        "expand-button", "reduce-button")],
+                         ["save-button", "reduce-button", "value-box", "edit-button"])
 
-        self.TabTo("list-md")
+        self.TabTo("md-list")
         self.Keys(Keys.HOME)
         for _ in range(80):
             self.Keys(Keys.ARROW_DOWN)
         state = b.State()
-        self.assertEqual(state["md-row-number"]["value"], "79")
-        self.assertEqual(state["value"]["value"], "550")
+        self.assertEqual(state["md-row-number-box"]["value"], "79")
+        self.assertEqual(state["value-box"]["value"], "550")
 
-        self.TabTo("value")
+        self.TabTo("value-box")
         ActionChains(b.driver).key_down(Keys.CONTROL).send_keys("a").key_up(Keys.CONTROL).perform()
         self.Keys("4321", Keys.ENTER)
-        self.TabTo("save")
+        self.TabTo("save-button")
         self.Keys(Keys.ENTER)
         self.assertEqual(b.Download("track.md"), TRACK_EDITED_MD)
 
     def test_show_choice_by_arrow_keys(self):
         b = self.browser
         self.Keys(Keys.TAB, Keys.ENTER)
-        self.TabTo("show-md2")
+        self.TabTo("show-md2-option")
         self.Keys(Keys.ARROW_UP)
         state = b.State()
-        self.assertTrue(state["show-both"]["checked"] or state["show-md"]["checked"])
-        self.assertEqual(sorted(id for id in ("list-md2", "list-md") if state[id]["shown"]),
-                         ["list-md", "list-md2"])
+        self.assertTrue(state["show-both-option"]["checked"] or state["show-md-option"]["checked"])
+        self.assertEqual(sorted(id for id in ("md2-list", "md-list") if state[id]["shown"]),
+                         ["md-list", "md2-list"])
 
 
 class UnsavedWork(PageTest):
@@ -463,27 +477,27 @@ class UnsavedWork(PageTest):
 
     def Expanded(self, steps):
         b = self.browser
-        b.Click("expand")
-        b.Click("load")
+        b.Click("expand-button")
+        b.Click("load-button")
         b.Choose("track.md2", TRACK_MD2)
-        b.WaitFor("document.getElementById('status-loaded').hidden === false")
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
         for step in steps:
-            if step == "edit":
-                b.ClickRow("list-md", 80)
-                b.Element("value").send_keys("1")
-                b.Click("edit")
+            if step == "edit-button":
+                b.ClickRow("md-list", 80)
+                b.Element("value-box").send_keys("1")
+                b.Click("edit-button")
             else:
                 b.Click(step)
-                if step == "save":
+                if step == "save-button":
                     b.Download("track.md")
 
     def test_asks_only_for_unsaved_rows(self):
         cases = [
             ("nothing loaded", None, False),
             ("loaded only", [], False),
-            ("converted", ["convert"], True),
-            ("converted and saved", ["convert", "save"], False),
-            ("converted and edited", ["convert", "edit"], True),
+            ("converted", ["convert-button"], True),
+            ("converted and saved", ["convert-button", "save-button"], False),
+            ("converted and edited", ["convert-button", "edit-button"], True),
         ]
         for name, steps, asks in cases:
             with self.subTest(name):
@@ -525,15 +539,15 @@ class SaveChanges(PageTest):
 
     def LoadAnother(self, how):
         """Asks for the second file: the Load button or a drop."""
-        if how == "load":
-            self.browser.Click("load")
+        if how == "load-button":
+            self.browser.Click("load-button")
         else:
             self.browser.Drop("point.md2", POINT_MD2)
             # The page reads a dropped file before it hands it on: then it
             # asks, or the file's rows are there.
             self.browser.WaitFor(
                 "document.getElementById('save-changes').open || "
-                "document.querySelector('#list-md2 [data-position=\"2\"]')?.textContent === "
+                "document.querySelector('#md2-list [data-position=\"2\"]')?.textContent === "
                 + json.dumps(self.NEW_ROW))
 
     def AssertAsked(self):
@@ -549,20 +563,20 @@ class SaveChanges(PageTest):
         """After the question: the Load button's file chooser is answered
         now; a dropped file loads by itself."""
         b = self.browser
-        if how == "load":
+        if how == "load-button":
             b.Choose("point.md2", POINT_MD2)
-        b.WaitFor("document.getElementById('status-loaded').hidden === false")
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
         self.assertIsNone(self.Question())
-        self.assertEqual(b.Statuses(), ["status-loaded"])
-        self.assertEqual(self.Row("list-md2", 2), self.NEW_ROW)
+        self.assertEqual(b.Statuses(), ["loaded-label"])
+        self.assertEqual(self.Row("md2-list", 2), self.NEW_ROW)
         self.assertFalse(self.LeavingAsks())
 
     def AssertRowsKept(self):
         b = self.browser
         self.assertIsNone(self.Question())
-        self.assertEqual(self.Row("list-md", 80), EDITED_ROW)
-        self.assertEqual(b.Statuses(), ["status-done"])
-        self.assertTrue(b.State()["save"]["enabled"])
+        self.assertEqual(self.Row("md-list", 80), EDITED_ROW)
+        self.assertEqual(b.Statuses(), ["done-label"])
+        self.assertTrue(b.State()["save-button"]["enabled"])
         self.assertTrue(self.LeavingAsks())
 
     def test_cancel_keeps_the_rows(self):
@@ -574,7 +588,7 @@ class SaveChanges(PageTest):
             else:
                 b.Click("save-changes-cancel")
 
-        for how, key in [("load", None), ("drop", None), ("load", "escape"), ("drop", "escape")]:
+        for how, key in [("load-button", None), ("drop", None), ("load-button", "escape"), ("drop", "escape")]:
             with self.subTest(how=how, key=key):
                 b.Open()
                 self.Edited()
@@ -593,14 +607,14 @@ class SaveChanges(PageTest):
                 self.assertEqual(b.Downloaded(), [])
                 # The file asked about is forgotten: a Save now writes the
                 # rows, and nothing is loaded after it.
-                b.Click("save")
+                b.Click("save-button")
                 self.assertEqual(b.Download("track.md"), TRACK_EDITED_MD)
-                self.assertEqual(b.Statuses(), ["status-saved"])
-                self.assertEqual(self.Row("list-md2", 2), Rows(TRACK_MD2)[2].decode("ascii"))
+                self.assertEqual(b.Statuses(), ["saved-label"])
+                self.assertEqual(self.Row("md2-list", 2), Rows(TRACK_MD2)[2].decode("ascii"))
 
     def test_discard_loads_the_new_file(self):
         b = self.browser
-        for how in ("load", "drop"):
+        for how in ("load-button", "drop"):
             with self.subTest(how):
                 b.Open()
                 self.Edited()
@@ -613,7 +627,7 @@ class SaveChanges(PageTest):
 
     def test_save_downloads_then_loads(self):
         b = self.browser
-        for how in ("load", "drop"):
+        for how in ("load-button", "drop"):
             with self.subTest(how):
                 b.Open()
                 self.Edited()
@@ -638,8 +652,8 @@ class SaveChanges(PageTest):
         self.assertEqual(passed[:2], ["save-changes-discard", "save-changes-cancel"])
         # Past the last button the focus does not reach the window's
         # controls behind the dialog.
-        self.assertNotIn(passed[2], ("load", "convert", "save", "expand", "reduce", "edit",
-                                     "value", "list-md", "list-md2"))
+        self.assertNotIn(passed[2], ("load-button", "convert-button", "save-button", "expand-button", "reduce-button", "edit-button",
+                                     "value-box", "md-list", "md2-list"))
         while b.State()["focus"] != "save-changes-discard":
             ActionChains(b.driver).send_keys(Keys.TAB).perform()
         ActionChains(b.driver).send_keys(Keys.ENTER).perform()
@@ -647,18 +661,18 @@ class SaveChanges(PageTest):
 
     def test_nothing_unsaved_asks_nothing(self):
         b = self.browser
-        loaded = "document.getElementById('status-loaded').hidden === false"
+        loaded = "document.getElementById('loaded-label').hidden === false"
 
         def LoadedOnly():
-            b.Click("expand")
-            b.Click("load")
+            b.Click("expand-button")
+            b.Click("load-button")
             b.Choose("track.md2", TRACK_MD2)
             b.WaitFor(loaded)
 
         def ConvertedAndSaved():
             LoadedOnly()
-            b.Click("convert")
-            b.Click("save")
+            b.Click("convert-button")
+            b.Click("save-button")
             b.Download("track.md")
 
         def OneClick():
@@ -668,21 +682,425 @@ class SaveChanges(PageTest):
         for name, before in [("loaded only", LoadedOnly),
                              ("converted and saved", ConvertedAndSaved),
                              ("one click in the reduced view", OneClick)]:
-            for how in ("load", "drop"):
+            for how in ("load-button", "drop"):
                 with self.subTest(name=name, how=how):
                     b.Open()
                     before()
                     self.assertFalse(self.LeavingAsks())
                     self.LoadAnother(how)
                     self.assertIsNone(self.Question())
-                    if how == "load":
+                    if how == "load-button":
                         b.Choose("point.md2", POINT_MD2)
                     if before is OneClick:
                         self.assertEqual(b.Download("point.md"), POINT_MD)
                     else:
                         b.WaitFor(loaded)
-                    self.assertEqual(self.Row("list-md2", 2), self.NEW_ROW)
+                    self.assertEqual(self.Row("md2-list", 2), self.NEW_ROW)
                     self.assertIsNone(self.Question())
+
+
+# The controls a user works, by view, as the page must offer them.
+REDUCED_CONTROLS = ["load-button", "expand-button", "save-button"]
+EXPANDED_CONTROLS = ["load-button", "convert-button", "save-button", "reduce-button",
+                     "show-md-option", "show-md2-option", "show-both-option", "md-list",
+                     "md2-row-number-box", "md-row-number-box", "value-box", "description-box",
+                     "edit-button"]
+
+
+def Screen(driver, width, height, scheme="light"):
+    """The page as a screen of `width` by `height` CSS pixels shows it (a
+    phone below 500 pixels, with touch), in the colour scheme `scheme`."""
+    phone = width < 500
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": phone})
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": phone})
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+        "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+
+
+class Layout(PageTest):
+    """The page follows the screen's width: on a phone every control of
+    both views is reached without scrolling sideways and is large enough to
+    touch; on a wide screen the lists stand beside the frames. A heading
+    and the drop area say what the page does."""
+
+    def tearDown(self):
+        self.browser.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.browser.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                            {"enabled": False})
+
+    def Boxes(self, ids):
+        """Each control's box on the page (the option's whole label for an
+        option button), and how wide the page can be scrolled."""
+        return self.browser.driver.execute_script("""
+            const boxes = {};
+            for (const id of arguments[0]) {
+              const element = document.getElementById(id);
+              const target = element.type === 'radio' ? element.closest('label') : element;
+              const r = target.getBoundingClientRect();
+              boxes[id] = {left: r.left, right: r.right, width: r.width, height: r.height,
+                           top: r.top + window.scrollY};
+            }
+            return {boxes, scrollWidth: document.scrollingElement.scrollWidth,
+                    width: window.innerWidth};""", ids)
+
+    def Converted(self):
+        b = self.browser
+        b.Click("expand-button")
+        b.Click("load-button")
+        b.Choose("track.md2", TRACK_MD2)
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
+        b.Click("convert-button")
+
+    def test_phone_reaches_every_control_and_each_is_large_enough_to_touch(self):
+        b = self.browser
+        for view, controls in (("reduced", REDUCED_CONTROLS), ("expanded", EXPANDED_CONTROLS)):
+            with self.subTest(view):
+                Screen(b.driver, 390, 844)
+                b.Open()
+                if view == "expanded":
+                    self.Converted()
+                shown = b.Shown()
+                for id in controls:
+                    self.assertIn(id, shown)
+                got = self.Boxes(controls)
+                self.assertEqual(got["width"], 390)
+                self.assertLessEqual(got["scrollWidth"], got["width"])
+                for id, box in got["boxes"].items():
+                    self.assertGreaterEqual(box["left"], 0, id)
+                    self.assertLessEqual(box["right"], got["width"], id)
+                    self.assertGreaterEqual(box["width"], 44, id)
+                    self.assertGreaterEqual(box["height"], 44, id)
+
+    def test_wide_screen_puts_the_lists_beside_the_frames(self):
+        b = self.browser
+        for width, height in ((1366, 768), (1920, 1080)):
+            with self.subTest(width=width):
+                Screen(b.driver, width, height)
+                b.Open()
+                self.Converted()
+                got = self.Boxes(["md-list", "show-frame", "actions-frame", "value-box"])
+                boxes = got["boxes"]
+                self.assertLessEqual(got["scrollWidth"], width)
+                self.assertLess(boxes["md-list"]["right"], boxes["show-frame"]["left"])
+                self.assertLess(abs(boxes["md-list"]["top"] - boxes["show-frame"]["top"]), 20)
+                # The edit row under the lists, the whole form in the screen.
+                self.assertGreater(boxes["value-box"]["top"], boxes["md-list"]["top"])
+                self.assertLess(boxes["value-box"]["right"], boxes["show-frame"]["left"])
+                self.assertLessEqual(boxes["value-box"]["top"] + boxes["value-box"]["height"],
+                                     height)
+
+    def test_says_what_it_does(self):
+        b = self.browser
+        texts = b.driver.execute_script("""
+            const drop = document.getElementById('drop-area');
+            return {heading: [...document.querySelectorAll('h1')].map((h) => h.textContent),
+                    intro: document.querySelector('main').innerText,
+                    drop: drop.getBoundingClientRect().height > 0 ? drop.innerText : ''};""")
+        self.assertEqual(texts["heading"], ["Magicdata Converter"])
+        self.assertIn("no file leaves your computer", texts["intro"])
+        self.assertIn("Drop .md2 files here", texts["drop"])
+        # The buttons say their captions, and are called by them.
+        for id, caption in (("load-button", "Load"), ("expand-button", "Expand")):
+            self.assertEqual(b.Element(id).text, caption)
+            self.assertEqual(b.Element(id).accessible_name, caption)
+
+
+def Luminance(colour):
+    """The relative luminance of a CSS rgb()/rgba() colour."""
+    values = [float(v) for v in colour[colour.index("(") + 1:-1].split(",")[:3]]
+
+    def Channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+
+    r, g, b = (Channel(v) for v in values)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+class DarkMode(PageTest):
+    """The page follows the system's colour scheme, and its text keeps a
+    contrast of 4.5 to 1 or better in either."""
+
+    def tearDown(self):
+        Screen(self.browser.driver, 1100, 1000, "light")
+        self.browser.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def Colours(self):
+        """The text and background colours of the page, of a row list, of a
+        status and of a button."""
+        return self.browser.driver.execute_script("""
+            const background = (element) => {
+              for (let e = element; e; e = e.parentElement) {
+                const colour = getComputedStyle(e).backgroundColor;
+                if (colour !== 'rgba(0, 0, 0, 0)' && colour !== 'transparent') return colour;
+              }
+              return 'rgb(255, 255, 255)';
+            };
+            const pair = (id) => {
+              const element = document.getElementById(id);
+              return [getComputedStyle(element).color, background(element)];
+            };
+            return {page: [getComputedStyle(document.body).color,
+                           getComputedStyle(document.body).backgroundColor],
+                    list: pair('md-list'), status: pair('done-label'),
+                    button: pair('load-button')};""")
+
+    def test_follows_the_colour_scheme(self):
+        b = self.browser
+        for scheme in ("light", "dark"):
+            with self.subTest(scheme):
+                Screen(b.driver, 1366, 768, scheme)
+                b.Open()
+                b.Click("expand-button")
+                b.Click("load-button")
+                b.Choose("track.md2", TRACK_MD2)
+                b.WaitFor("document.getElementById('loaded-label').hidden === false")
+                b.Click("convert-button")
+                colours = self.Colours()
+                page_background = Luminance(colours["page"][1])
+                if scheme == "dark":
+                    self.assertLess(page_background, 0.05)
+                else:
+                    self.assertGreater(page_background, 0.8)
+                for name, (text, background) in colours.items():
+                    light, dark = sorted((Luminance(text), Luminance(background)), reverse=True)
+                    self.assertGreaterEqual((light + 0.05) / (dark + 0.05), 4.5, (scheme, name))
+
+
+class Shortcuts(PageTest):
+    """The keys the buttons' tooltips name work: Ctrl+O loads, Ctrl+S saves
+    the converted file, and the browser gets neither (it would save the
+    page itself)."""
+
+    def Press(self, key):
+        """Presses Ctrl and `key`; gives whether the page kept the key from
+        the browser."""
+        b = self.browser
+        b.driver.execute_script("""
+            window.keptFromBrowser = null;
+            window.addEventListener('keydown', (event) => {
+              if (event.key === arguments[0]) window.keptFromBrowser = event.defaultPrevented;
+            });""", key)
+        ActionChains(b.driver).key_down(Keys.CONTROL).send_keys(key).key_up(Keys.CONTROL).perform()
+        return b.driver.execute_script("return window.keptFromBrowser")
+
+    def CountChooserOpenings(self):
+        self.browser.driver.execute_script("""
+            window.chooserOpenings = 0;
+            const click = HTMLInputElement.prototype.click;
+            HTMLInputElement.prototype.click = function () {
+              if (this.id === 'load-file') ++window.chooserOpenings;
+              return click.call(this);
+            };""")
+
+    def test_tooltips_name_the_keys(self):
+        b = self.browser
+        b.Click("expand-button")
+        for id, tooltip, keys in (("load-button", "Load MD2 file (Ctrl+O)", "Control+O"),
+                                  ("save-button", "Save MD file (Ctrl+S)", "Control+S")):
+            self.assertEqual(b.Element(id).get_attribute("title"), tooltip)
+            self.assertEqual(b.Element(id).get_attribute("aria-keyshortcuts"), keys)
+
+    def test_ctrl_o_loads(self):
+        b = self.browser
+        for view in ("reduced", "expanded"):
+            with self.subTest(view):
+                b.Open()
+                if view == "expanded":
+                    b.Click("expand-button")
+                    b.Element("md2-list").click()  # the key works from anywhere
+                self.CountChooserOpenings()
+                self.assertTrue(self.Press("o"))
+                self.assertEqual(b.driver.execute_script("return window.chooserOpenings"), 1)
+                b.Choose("track.md2", TRACK_MD2)
+                if view == "reduced":
+                    self.assertEqual(b.Download("track.md"), TRACK_MD)
+                else:
+                    b.WaitFor("document.getElementById('loaded-label').hidden === false")
+
+    def test_ctrl_s_saves_the_converted_file_never_the_page(self):
+        b = self.browser
+        # Nothing to save yet: the key does nothing, and the page is not saved.
+        self.assertTrue(self.Press("s"))
+        time.sleep(0.5)
+        self.assertEqual(b.Downloaded(), [])
+        b.Click("expand-button")
+        b.Click("load-button")
+        b.Choose("track.md2", TRACK_MD2)
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
+        b.Click("convert-button")
+        b.Element("md-list").click()
+        self.assertTrue(self.Press("s"))
+        self.assertEqual(b.Download("track.md"), TRACK_MD)
+        self.assertEqual(b.Statuses(), ["saved-label"])
+        self.assertEqual(b.Downloaded(), ["track.md"])
+
+
+def Unzipped(data):
+    with zipfile.ZipFile(io.BytesIO(data)) as archive:
+        return {name: archive.read(name) for name in archive.namelist()}
+
+
+class SeveralFiles(PageTest):
+    """Several files dropped or chosen at once are converted each on its
+    own into one .zip download, byte for byte; a file that fails is listed
+    with its reason and left out. The rows on the page stay as they were."""
+
+    FILES = [("track.md2", TRACK_MD2), ("point.md2", POINT_MD2), ("stops.md2", STOPS_MD2)]
+
+    def Failures(self):
+        return self.browser.driver.execute_script(
+            "return [...document.querySelectorAll('#batch-failures li')]"
+            ".map((item) => item.textContent)")
+
+    def test_three_files_give_one_zip(self):
+        b = self.browser
+        for how in ("drop", "choose"):
+            with self.subTest(how):
+                b.Open()
+                if how == "drop":
+                    b.DropFiles(self.FILES)
+                else:
+                    b.Click("load-button")
+                    b.ChooseFiles(self.FILES)
+                members = Unzipped(b.Download("converted.zip"))
+                self.assertEqual(members, {"track.md": TRACK_MD, "point.md": POINT_MD})
+                self.assertEqual(self.Failures(), [STOPS_REASON])
+                self.assertEqual(b.Downloaded(), ["converted.zip"])
+                self.assertEqual(b.Statuses(), [])
+                self.assertFalse(b.State()["save-button"]["enabled"])
+
+    def test_rows_on_the_page_stay(self):
+        b = self.browser
+        self.Edited()
+        b.DropFiles(self.FILES[:2])
+        self.assertEqual(set(Unzipped(b.Download("converted.zip"))), {"track.md", "point.md"})
+        self.assertEqual(self.Row("md-list", 80), EDITED_ROW)
+        self.assertEqual(self.Failures(), [])
+        self.assertTrue(self.LeavingAsks())
+
+    def test_same_names_are_kept_apart(self):
+        b = self.browser
+        b.DropFiles([("track.md2", TRACK_MD2), ("track.md2", POINT_MD2)])
+        self.assertEqual(Unzipped(b.Download("converted.zip")),
+                         {"track.md": TRACK_MD, "track (2).md": POINT_MD})
+
+
+# A stand-in for the File System Access API, as a browser that has it would
+# answer: the test says which file the open picker gives (window.nextOpen),
+# and what the save picker was asked and what was written is kept
+# (window.saveAsked, window.written). window.failWrite makes the write fail;
+# window.saveOnTheOpenFile makes the save picker give the file opened.
+FAKE_FILE_SYSTEM_ACCESS = """
+(() => {
+  window.written = null;
+  window.saveAsked = null;
+  window.openAsked = null;
+  const handleOf = (file) => ({
+    kind: 'file', name: file.name, file,
+    getFile: async () => file,
+    isSameEntry: async function (other) { return other === this; },
+    createWritable: async () => {
+      if (window.failWrite) throw new DOMException('the disk is full', 'QuotaExceededError');
+      const parts = [];
+      return {
+        write: async (bytes) => { parts.push(new Uint8Array(bytes)); },
+        close: async () => {
+          const all = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+          let at = 0;
+          for (const p of parts) { all.set(p, at); at += p.length; }
+          let text = '';
+          for (const byte of all) text += String.fromCharCode(byte);
+          window.written = btoa(text);
+        },
+      };
+    },
+  });
+  window.showOpenFilePicker = async (options) => {
+    window.openAsked = {types: options.types, multiple: options.multiple,
+                        all: !options.excludeAcceptAllOption};
+    const [data, name] = window.nextOpen;
+    window.openHandle = handleOf(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))],
+                                          name));
+    return [window.openHandle];
+  };
+  window.showSaveFilePicker = async (options) => {
+    window.saveAsked = {name: options.suggestedName, types: options.types,
+                        startsBesideTheOpenFile: options.startIn === window.openHandle};
+    if (window.saveOnTheOpenFile) return window.openHandle;
+    return handleOf(new File([], options.suggestedName));
+  };
+})();"""
+
+
+class OwnFiles(PageTest):
+    """Where the browser has the File System Access API, Load opens the
+    user's own file and Save writes the converted file there through the
+    save picker, which starts beside the file opened with its name filled
+    in; nothing is downloaded. A write that fails shows why and no
+    "Saved!", and the file opened is never written over."""
+    before_page = FAKE_FILE_SYSTEM_ACCESS
+
+    def Written(self):
+        data = self.browser.driver.execute_script("return window.written")
+        return None if data is None else base64.b64decode(data)
+
+    def LoadOwn(self, name, data, expanded=True):
+        b = self.browser
+        b.driver.execute_script("window.nextOpen = arguments[0]",
+                                [base64.b64encode(data).decode("ascii"), name])
+        if expanded:
+            b.Click("expand-button")
+        b.Click("load-button")
+        if expanded:
+            b.WaitFor("document.getElementById('loaded-label').hidden === false")
+            b.Click("convert-button")
+
+    def test_save_writes_the_users_file(self):
+        b = self.browser
+        for view in ("reduced", "expanded"):
+            with self.subTest(view):
+                b.Open()
+                self.LoadOwn("track.md2", TRACK_MD2, expanded=view == "expanded")
+                if view == "expanded":
+                    b.Click("save-button")
+                b.WaitFor("window.written !== null")
+                self.assertEqual(self.Written(), TRACK_MD)
+                b.WaitFor("document.getElementById('saved-label').hidden === false")
+                asked = b.driver.execute_script(
+                    "return [window.openAsked, window.saveAsked]")
+                self.assertEqual(asked[0]["types"][0]["accept"],
+                                 {"application/octet-stream": [".md2"]})
+                self.assertTrue(asked[0]["all"])
+                self.assertEqual(asked[1]["name"], "track.md")
+                self.assertTrue(asked[1]["startsBesideTheOpenFile"])
+                self.assertEqual(asked[1]["types"][0]["accept"],
+                                 {"application/octet-stream": [".md"]})
+                self.assertFalse(self.LeavingAsks())
+                time.sleep(0.5)
+                self.assertEqual(b.Downloaded(), [])
+
+    def test_failed_write_is_no_save(self):
+        b = self.browser
+        cases = [
+            ("the write fails", "window.failWrite = true",
+             "track.md: cannot write: the disk is full"),
+            ("the file opened", "window.saveOnTheOpenFile = true",
+             "track.md2: is the MD2 file that was loaded; nothing was written"),
+        ]
+        for name, setup, reason in cases:
+            with self.subTest(name):
+                b.Open()
+                b.driver.execute_script(setup)
+                self.LoadOwn("track.md2", TRACK_MD2)
+                b.Click("save-button")
+                b.WaitFor("document.getElementById('message').textContent !== ''")
+                self.assertEqual(b.State()["message"], reason)
+                self.assertIsNone(self.Written())
+                self.assertEqual(b.Statuses(), ["done-label"])
+                self.assertTrue(b.State()["save-button"]["enabled"])
+                self.assertTrue(self.LeavingAsks())
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -705,12 +1123,12 @@ class Offline(PageTest):
         b = self.browser
         b.Requests()
         b.Open()
-        b.Click("expand")
-        b.Click("load")
+        b.Click("expand-button")
+        b.Click("load-button")
         b.Choose("track.md2", TRACK_MD2)
-        b.WaitFor("document.getElementById('status-loaded').hidden === false")
-        b.Click("convert")
-        b.Click("save")
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
+        b.Click("convert-button")
+        b.Click("save-button")
         b.Download("track.md")
         requests = [url for url in b.Requests()
                     if url != b.page_url]
@@ -746,7 +1164,12 @@ class Offline(PageTest):
 
 
 class Accessibility(PageTest):
-    """axe-core finds no violation in either view."""
+    """axe-core finds no violation in either view, in either colour
+    scheme."""
+
+    def tearDown(self):
+        Screen(self.browser.driver, 1100, 1000, "light")
+        self.browser.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
     def Violations(self):
         with open(AXE, encoding="utf-8") as f:
@@ -756,28 +1179,44 @@ class Accessibility(PageTest):
             "axe.run(document).then((r) => done(r.violations), (e) => done(String(e)));")
         return [(v["id"], [n["target"] for n in v["nodes"]]) for v in result]
 
+    def Schemes(self):
+        for scheme in ("light", "dark"):
+            with self.subTest(scheme):
+                Screen(self.browser.driver, 1366, 768, scheme)
+                self.browser.Open()
+                yield scheme
+
     def test_reduced_view(self):
-        self.assertEqual(self.Violations(), [])
+        for _ in self.Schemes():
+            self.assertEqual(self.Violations(), [])
 
     def test_expanded_view_with_rows(self):
         b = self.browser
-        b.Click("expand")
-        self.assertEqual(self.Violations(), [])
-        b.Click("load")
-        b.Choose("track.md2", TRACK_MD2)
-        b.WaitFor("document.getElementById('status-loaded').hidden === false")
-        b.Click("convert")
-        b.ClickRow("list-md", 80)
-        self.assertEqual(self.Violations(), [])
-        b.Click("show-both")
-        self.assertEqual(self.Violations(), [])
+        for _ in self.Schemes():
+            b.Click("expand-button")
+            self.assertEqual(self.Violations(), [])
+            b.Click("load-button")
+            b.Choose("track.md2", TRACK_MD2)
+            b.WaitFor("document.getElementById('loaded-label').hidden === false")
+            b.Click("convert-button")
+            b.ClickRow("md-list", 80)
+            self.assertEqual(self.Violations(), [])
+            b.Click("show-both-option")
+            self.assertEqual(self.Violations(), [])
 
     def test_save_changes_question(self):
-        self.Edited()
-        self.browser.Click("load")
-        self.assertTrue(self.browser.driver.execute_script(
-            "return document.getElementById('save-changes').open"))
-        self.assertEqual(self.Violations(), [])
+        for _ in self.Schemes():
+            self.Edited()
+            self.browser.Click("load-button")
+            self.assertTrue(self.browser.driver.execute_script(
+                "return document.getElementById('save-changes').open"))
+            self.assertEqual(self.Violations(), [])
+
+    def test_several_files_listed(self):
+        for _ in self.Schemes():
+            self.browser.DropFiles([("track.md2", TRACK_MD2), ("stops.md2", STOPS_MD2)])
+            self.browser.Download("converted.zip")
+            self.assertEqual(self.Violations(), [])
 
 
 if __name__ == "__main__":

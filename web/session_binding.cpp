@@ -9,11 +9,14 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "documents/file_io.h"
 #include "documents/row_list.h"
+#include "documents/text_file.h"
 #include "session/control_table.h"
 #include "session/converter_session.h"
 #include "session/session_view.h"
@@ -37,8 +40,9 @@ const char* KindName(ControlKind kind) {
     case ControlKind::kOptionButton:
       return "option-button";
     case ControlKind::kLabel:
-    case ControlKind::kStatusLabel:
       return "label";
+    case ControlKind::kStatusLabel:
+      return "status-label";
     case ControlKind::kListBox:
       return "list-box";
     case ControlKind::kFileDialog:
@@ -49,16 +53,23 @@ const char* KindName(ControlKind kind) {
 
 std::string Text(std::string_view text) { return std::string(text); }
 
-// The table the page creates its controls from, one object a control in the
-// table's order, geometry in twips as the window has it at creation.
+val RoleOrNull(const std::optional<Control>& control) {
+  return control ? val(Text(RoleOf(*control))) : val::null();
+}
+
+// The control table as the page builds its controls from it: one object a
+// control in the table's order, every column of the table, each control
+// named by its role (RoleOf) and each reference to another control by that
+// control's role. Geometry is in twips as the window has it at creation.
 val ControlTable() {
   val rows = val::array();
   for (const ControlRow& row : kControlTable) {
     val out = val::object();
+    out.set("role", Text(RoleOf(row.control)));
     out.set("control", static_cast<int>(row.control));
     out.set("name", Text(row.name));
     out.set("kind", std::string(KindName(row.kind)));
-    out.set("container", row.container ? static_cast<int>(*row.container) : -1);
+    out.set("container", RoleOrNull(row.container));
     out.set("left", row.left);
     out.set("top", row.top);
     out.set("width", row.width);
@@ -66,21 +77,16 @@ val ControlTable() {
     out.set("text", Text(row.text));
     out.set("hidden", (row.state & kHidden) != 0);
     out.set("disabled", (row.state & kDisabled) != 0);
+    out.set("chosen", (row.state & kChosen) != 0);
     out.set("transparent", (row.state & kTransparent) != 0);
     out.set("tab", row.tab);
     out.set("picture", Text(row.picture));
+    out.set("readerName", Text(row.reader_name));
+    out.set("shortcut", Text(row.shortcut));
+    out.set("labels", RoleOrNull(row.labels));
     rows.call<void>("push", out);
   }
   return rows;
-}
-
-// The names the page knows the controls by; their numbers are the table's.
-val ControlNumbers() {
-  val numbers = val::object();
-  for (const ControlRow& row : kControlTable) {
-    numbers.set(Text(row.name), static_cast<int>(row.control));
-  }
-  return numbers;
 }
 
 val ListOf(const ListView& list, const RowList& rows) {
@@ -136,8 +142,11 @@ class WebSession {
   // `decimal_separator` is the browser's, as Intl.NumberFormat gives it; a
   // separator of more than one character falls back to '.', as the system's
   // does for the window.
+  // A page is closed with its tab, so it has no Exit; it handles the
+  // shortcuts itself and shows every failure in its own place.
   explicit WebSession(const std::u16string& decimal_separator)
-      : session_(decimal_separator.size() == 1 ? decimal_separator[0] : u'.') {}
+      : session_(decimal_separator.size() == 1 ? decimal_separator[0] : u'.',
+                 FrontEnd{.exit = false, .shortcuts = true, .modal_messages = false}) {}
 
   val View() const {
     const SessionView view = session_.View();
@@ -157,45 +166,98 @@ class WebSession {
       controls.call<void>("push", c);
     }
     out.set("controls", controls);
-    out.set("md2List", ListOf(view.md2_list, session_.Md2Rows()));
-    out.set("mdList", ListOf(view.md_list, session_.MdRows()));
+    // The row lists by the roles of their controls.
+    val lists = val::object();
+    lists.set(Text(RoleOf(Control::kMd2List)), ListOf(view.md2_list, session_.Md2Rows()));
+    lists.set(Text(RoleOf(Control::kMdList)), ListOf(view.md_list, session_.MdRows()));
+    out.set("lists", lists);
     out.set("windowWidth", view.window_width);
     out.set("windowHeight", view.window_height);
     out.set("title", view.title);
     out.set("fileRequest", view.file_request ? RequestOf(*view.file_request) : val::null());
-    out.set("focus", view.focus ? static_cast<int>(*view.focus) : -1);
+    out.set("focus", view.focus ? val(Text(RoleOf(*view.focus))) : val::null());
     out.set("failure", view.failure);
     out.set("question",
             view.question ? val(std::string(QuestionName(*view.question))) : val::null());
+    out.set("questionTitle", view.question_title);
+    out.set("questionText", view.question_text);
     // Whether closing the tab would lose work: the page asks before it goes.
     out.set("unsaved", session_.HasUnsavedWork());
     return out;
   }
 
-  // `count` rows of the MD2 list (`md` false) or the MD list from `first`
-  // on, as text; fewer where the list ends. The page asks only for the rows
-  // in view.
-  val Rows(bool md, int first, int count) const {
-    const RowList& rows = md ? session_.MdRows() : session_.Md2Rows();
+  // `count` rows of the list `role` names from `first` on, as text; fewer
+  // where the list ends, none for a role that is no list. The page asks only
+  // for the rows in view.
+  val Rows(const std::string& role, int first, int count) const {
     val out = val::array();
-    for (int position = first; position >= 0 && position < rows.Count() && position < first + count;
-         ++position) {
-      out.call<void>("push", std::u16string(*rows.RowAt(position)));
+    const RowList* rows = RowsOf(role);
+    if (!rows) return out;
+    for (int position = first;
+         position >= 0 && position < rows->Count() && position < first + count; ++position) {
+      out.call<void>("push", std::u16string(*rows->RowAt(position)));
     }
     return out;
   }
 
-  void Load() { session_.Load(); }
+  // The user pressed the button or chose the option `role` names; any
+  // other role changes nothing.
+  void Press(const std::string& role) {
+    const std::optional<Control> control = ControlOf(role);
+    if (!control) return;
+    switch (*control) {
+      case Control::kLoadButton:
+        return session_.Load();
+      case Control::kConvertButton:
+        return session_.Convert();
+      case Control::kSaveButton:
+        return session_.Save();
+      case Control::kEditButton:
+        return session_.Edit();
+      case Control::kExpandButton:
+        return session_.Expand();
+      case Control::kReduceButton:
+        return session_.Reduce();
+      case Control::kExitButton:
+        return session_.Exit();
+      case Control::kShowMdOption:
+        return session_.ChooseShow(ShowChoice::kMdRows);
+      case Control::kShowMd2Option:
+        return session_.ChooseShow(ShowChoice::kMd2Rows);
+      case Control::kShowBothOption:
+        return session_.ChooseShow(ShowChoice::kBoth);
+      default:
+        return;
+    }
+  }
+
+  // The user selected the row at `position` of the list `role` names.
+  void SelectRow(const std::string& role, int position) {
+    const std::optional<Control> control = ControlOf(role);
+    if (control == Control::kMd2List) session_.SelectMd2Row(position);
+    if (control == Control::kMdList) session_.SelectMdRow(position);
+  }
+
+  // A key was released in the list `role` names; `pressed_in_list` when it
+  // was pressed there too. Gives whether that was a step of the session,
+  // after which the page draws its view: only the MD list has a rule for it.
+  bool ListKeyUp(const std::string& role, bool pressed_in_list) {
+    if (ControlOf(role) != Control::kMdList) return false;
+    session_.MdListKeyUp(pressed_in_list);
+    return true;
+  }
+
+  // The user changed the text of the box `role` names to `text`.
+  void Type(const std::string& role, const std::u16string& text) {
+    if (ControlOf(role) == Control::kValueBox) session_.TypeValue(text);
+  }
 
   // `bytes` is a Uint8Array with the file's bytes; `name` its file name.
   void OpenBytes(const val& bytes, const std::string& name) {
     std::string content(bytes["length"].as<std::size_t>(), '\0');
     val(emscripten::typed_memory_view(content.size(), content.data())).call<void>("set", bytes);
-    session_.OpenBytes(content, std::filesystem::path(std::u8string(name.begin(), name.end())));
+    session_.OpenBytes(content, PathOf(name));
   }
-
-  void Convert() { session_.Convert(); }
-  void Save() { session_.Save(); }
 
   // The MD file's bytes as a new Uint8Array, for the download.
   val SaveBytes() {
@@ -204,22 +266,30 @@ class WebSession {
         .new_(emscripten::typed_memory_view(content.size(), content.data()));
   }
 
-  void CancelFileRequest() { session_.CancelFileRequest(); }
-  void Expand() { session_.Expand(); }
-  void Reduce() { session_.Reduce(); }
-
-  // 0 "Gp3 1.13", 1 "Gp3 2000", 2 "Both".
-  void ChooseShow(int choice) {
-    session_.ChooseShow(choice == 0   ? ShowChoice::kMdRows
-                        : choice == 1 ? ShowChoice::kMd2Rows
-                                      : ShowChoice::kBoth);
+  // The bytes the MD file would get, as a new Uint8Array, without saving:
+  // a page that writes the file itself takes them first and calls SaveBytes
+  // only once the file is written, so that "Saved!" never shows for a
+  // write that failed.
+  val MdBytes() const {
+    const std::string content = FormatTextRows(session_.MdRows());
+    return val::global("Uint8Array")
+        .new_(emscripten::typed_memory_view(content.size(), content.data()));
   }
 
-  void SelectMd2Row(int position) { session_.SelectMd2Row(position); }
-  void SelectMdRow(int position) { session_.SelectMdRow(position); }
-  void MdListKeyUp(bool pressed_in_list) { session_.MdListKeyUp(pressed_in_list); }
-  void TypeValue(const std::u16string& value) { session_.TypeValue(value); }
-  void Edit() { session_.Edit(); }
+  void CancelFileRequest() { session_.CancelFileRequest(); }
+
+  // The page could not read the file `name` for the open request, or write
+  // it for the save request, for `reason` (the browser's words); or the
+  // file chosen to save to is the file loaded.
+  void OpenFailed(const std::string& name, const std::string& reason) {
+    session_.OpenFailed(PathOf(name), reason);
+  }
+  void SaveFailed(const std::string& name, const std::string& reason) {
+    session_.SaveFailed(PathOf(name), reason);
+  }
+  void SaveRefusedAsLoadedFile(const std::string& name) {
+    session_.SaveRefusedAsLoadedFile(PathOf(name));
+  }
 
   // The answer to "Save changes?": "save", "discard" or "cancel". Anything
   // else is taken as Cancel, which changes nothing.
@@ -230,6 +300,24 @@ class WebSession {
   }
 
  private:
+  static std::filesystem::path PathOf(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+  }
+
+  static std::optional<Control> ControlOf(const std::string& role) {
+    for (const ControlRow& row : kControlTable) {
+      if (RoleOf(row.control) == role) return row.control;
+    }
+    return std::nullopt;
+  }
+
+  const RowList* RowsOf(const std::string& role) const {
+    const std::optional<Control> control = ControlOf(role);
+    if (control == Control::kMd2List) return &session_.Md2Rows();
+    if (control == Control::kMdList) return &session_.MdRows();
+    return nullptr;
+  }
+
   ConverterSession session_;
 };
 
@@ -239,28 +327,25 @@ class WebSession {
 EMSCRIPTEN_BINDINGS(md2conv) {
   using md2conv::WebSession;
   emscripten::function("ControlTable", &md2conv::ControlTable);
-  emscripten::function("ControlNumbers", &md2conv::ControlNumbers);
   emscripten::function("WarmUp", &md2conv::WarmUp);
   // The most bytes a file may have; the page reads no more than one byte past
   // it, which the session then refuses.
   emscripten::constant("kMaxFileBytes", static_cast<double>(md2conv::kMaxFileBytes));
+  emscripten::constant("kEmptyRowReaderName", std::string(md2conv::kEmptyRowReaderName));
   emscripten::class_<WebSession>("WebSession")
       .constructor<const std::u16string&>()
       .function("View", &WebSession::View)
       .function("Rows", &WebSession::Rows)
-      .function("Load", &WebSession::Load)
+      .function("Press", &WebSession::Press)
+      .function("SelectRow", &WebSession::SelectRow)
+      .function("ListKeyUp", &WebSession::ListKeyUp)
+      .function("Type", &WebSession::Type)
       .function("OpenBytes", &WebSession::OpenBytes)
-      .function("Convert", &WebSession::Convert)
-      .function("Save", &WebSession::Save)
       .function("SaveBytes", &WebSession::SaveBytes)
+      .function("MdBytes", &WebSession::MdBytes)
       .function("CancelFileRequest", &WebSession::CancelFileRequest)
-      .function("Expand", &WebSession::Expand)
-      .function("Reduce", &WebSession::Reduce)
-      .function("ChooseShow", &WebSession::ChooseShow)
-      .function("SelectMd2Row", &WebSession::SelectMd2Row)
-      .function("SelectMdRow", &WebSession::SelectMdRow)
-      .function("MdListKeyUp", &WebSession::MdListKeyUp)
-      .function("TypeValue", &WebSession::TypeValue)
-      .function("Edit", &WebSession::Edit)
+      .function("OpenFailed", &WebSession::OpenFailed)
+      .function("SaveFailed", &WebSession::SaveFailed)
+      .function("SaveRefusedAsLoadedFile", &WebSession::SaveRefusedAsLoadedFile)
       .function("AnswerSaveChanges", &WebSession::AnswerSaveChanges);
 }

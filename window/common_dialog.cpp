@@ -91,11 +91,11 @@ void DialogBackend::ShowMessage(QWidget* parent, const QString& text) {
   box.exec();
 }
 
-SaveChangesAnswer DialogBackend::AskSaveChanges(QWidget* parent) {
-  QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(),
-                  QStringLiteral("Save changes?"),
+SaveChangesAnswer DialogBackend::AskSaveChanges(QWidget* parent, const QString& question,
+                                                const QString& detail) {
+  QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), question,
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
-  box.setInformativeText(QStringLiteral("The converted rows hold changes that were not saved."));
+  box.setInformativeText(detail);
   box.setDefaultButton(QMessageBox::Save);
   box.setEscapeButton(QMessageBox::Cancel);
   box.setWindowModality(Qt::ApplicationModal);

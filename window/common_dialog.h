@@ -27,9 +27,11 @@ class DialogBackend {
   virtual std::optional<QString> ShowSave(const CommonDialog& dialog) = 0;
   // A message box over `parent` with `text` and an OK button; a failure.
   virtual void ShowMessage(QWidget* parent, const QString& text);
-  // The question "Save changes?" over `parent`, with Save, Discard and
-  // Cancel; closing the box is Cancel.
-  virtual SaveChangesAnswer AskSaveChanges(QWidget* parent);
+  // The question "Save changes?" over `parent` in the session's words
+  // (`question`, then `detail`), with Save, Discard and Cancel; closing the
+  // box is Cancel.
+  virtual SaveChangesAnswer AskSaveChanges(QWidget* parent, const QString& question,
+                                           const QString& detail);
 };
 
 // A file dialog object with the settings the window makes before it shows the

@@ -221,6 +221,9 @@ void ConverterWindowAccessibilityTest::RowListsAreLists() {
 
   form.convert_button->click();
   QCOMPARE(md->childCount(), 101);
+  // The empty row is read out as such, a row of text as its text.
+  QCOMPARE(md->child(1)->text(QAccessible::Name), QString("blank"));
+  QCOMPARE(md->child(0)->text(QAccessible::Name), QString("[gp3 magic file]"));
   QAccessibleTableInterface* rows = md->tableInterface();
   QVERIFY(rows);
   QCOMPARE(rows->rowCount(), 101);
@@ -258,8 +261,10 @@ void ConverterWindowAccessibilityTest::ArrowsTellTheRowTheyLandOn() {
     QVERIFY2(!focus.empty(), "no focus event for the row");
     QCOMPARE(focus.back().child, row);
     QAccessibleInterface* item = Accessible(form.md2_list)->child(row);
+    // Row 1 is empty, and read out as "blank".
+    const std::u16string text(*form.Md2Rows().RowAt(row));
     QCOMPARE(item->text(QAccessible::Name),
-             QString::fromStdU16String(std::u16string(*form.Md2Rows().RowAt(row))));
+             text.empty() ? QString("blank") : QString::fromStdU16String(text));
     QVERIFY(item->state().focused);
     QVERIFY(item->state().selected);
     QCOMPARE(Accessible(form.md2_list)->focusChild(), item);

@@ -46,7 +46,9 @@ void ConverterWindow::Update() {
       Dialogs().ShowMessage(this, QString::fromStdString(view.message));
     }
     if (view.question) {
-      session_.AnswerSaveChanges(Dialogs().AskSaveChanges(this));
+      session_.AnswerSaveChanges(
+          Dialogs().AskSaveChanges(this, QString::fromStdU16String(view.question_title),
+                                   QString::fromStdU16String(view.question_text)));
       continue;
     }
     if (view.file_request) {

@@ -741,6 +741,9 @@ void ConverterWindowCommandsTest::UnsavedWorkAsksFirst() {
   if (how == "load") window.dialogs.QueueOpen(Q(Fixture("track.md2")));
   drop();
   QCOMPARE(window.dialogs.questions(), 1);
+  // Asked in the session's words.
+  QCOMPARE(window.dialogs.question_words(),
+           QString("Save changes?\nThe converted rows hold changes that were not saved."));
   QVERIFY(form.isVisible());
   QCOMPARE(row2(), QString("7         ; fw"));
 

@@ -5,12 +5,14 @@
 #include <QPointer>
 #include <QWindow>
 
+#include "session/control_table.h"
 #include "window/list_box.h"
 
 namespace md2conv {
 namespace {
 
-// One row of a list box: its text is its name; it can be selected, and it
+// One row of a list box: its text is its name ("blank" for an empty row,
+// which would be read out as nothing); it can be selected, and it
 // has the focus when it is the list's current row and the list has the
 // focus.
 class ListBoxItemAccessible : public QAccessibleInterface,
@@ -33,7 +35,10 @@ class ListBoxItemAccessible : public QAccessibleInterface,
 
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name || !isValid()) return QString();
-    return Index().data(Qt::DisplayRole).toString();
+    const QString text = Index().data(Qt::DisplayRole).toString();
+    if (!text.isEmpty()) return text;
+    return QString::fromUtf8(kEmptyRowReaderName.data(),
+                             static_cast<qsizetype>(kEmptyRowReaderName.size()));
   }
   void setText(QAccessible::Text /*t*/, const QString& /*text*/) override {}
 

@@ -36,8 +36,10 @@ class ScriptedDialogs : public DialogBackend {
   void QueueAnswer(SaveChangesAnswer answer) { answers_.push_back(answer); }
 
   void ShowMessage(QWidget* /*parent*/, const QString& text) override { messages_.push_back(text); }
-  SaveChangesAnswer AskSaveChanges(QWidget* /*parent*/) override {
+  SaveChangesAnswer AskSaveChanges(QWidget* /*parent*/, const QString& question,
+                                   const QString& detail) override {
     ++questions_;
+    question_words_ = question + '\n' + detail;
     if (answers_.empty()) return SaveChangesAnswer::kDiscard;
     const SaveChangesAnswer answer = answers_.front();
     answers_.pop_front();
@@ -47,6 +49,9 @@ class ScriptedDialogs : public DialogBackend {
   const std::vector<QString>& messages() const { return messages_; }
   // How often "Save changes?" was asked.
   int questions() const { return questions_; }
+  // The words the last question was asked in: the question, a line break,
+  // the detail.
+  const QString& question_words() const { return question_words_; }
   void QueueSave(std::optional<QString> name) { saves_.push_back(std::move(name)); }
 
   std::optional<QString> ShowOpen(const CommonDialog& dialog) override {
@@ -80,6 +85,7 @@ class ScriptedDialogs : public DialogBackend {
   std::deque<SaveChangesAnswer> answers_;
   std::vector<QString> messages_;
   int questions_ = 0;
+  QString question_words_;
 };
 
 }  // namespace md2conv::testing
