@@ -206,9 +206,9 @@ Status ReplaceFileBytes(const std::filesystem::path& path, std::string_view byte
 // nothing behind whatever ends the process, waits for the shared flush;
 // every other way of ReplaceFileChunks (a named temporary file, a write in
 // place, a device) is taken to its end at once, flush included. The files
-// waiting are flushed one by one, each with its own result, after the
-// system was asked to start writing each as soon as it was complete. On
-// other systems every file is replaced at once, as ReplaceFileChunks does.
+// waiting are flushed with one syncfs for each file system they are on (one
+// by one where that fails, so that each gets its own result). On other
+// systems every file is replaced at once, as ReplaceFileChunks does.
 class ReplaceBatch {
  public:
   // Is told of each file that failed after its Add had succeeded (its path

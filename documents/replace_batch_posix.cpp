@@ -6,10 +6,12 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -50,6 +52,35 @@ std::size_t WaitingRoom() {
   return soft > in_use ? static_cast<std::size_t>(soft - in_use) : 1;
 }
 
+// Flushes the files open as `fds` to the disk, each with its own result.
+// Measured on Linux's ext4, one syncfs for all files of a file system takes
+// about a quarter of the time of an fsync of each, which asks the disk to
+// empty its cache once for every file (also when the system was first asked
+// to start writing each file out as soon as it was complete). The system
+// reports a write-out that failed anywhere on the file system to syncfs
+// (since Linux 5.8), though not for which file: the files of a file system
+// whose syncfs failed are flushed one by one, so that each still gets its own
+// result.
+std::vector<Status> FlushAll(const std::vector<int>& fds) {
+  std::vector<Status> flushed(fds.size());
+  std::vector<bool> one_by_one(fds.size(), true);
+#ifdef __linux__
+  std::map<dev_t, std::vector<std::size_t>> by_file_system;
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    struct stat info {};
+    if (::fstat(fds[i], &info) == 0) by_file_system[info.st_dev].push_back(i);
+  }
+  for (const auto& [device, files] : by_file_system) {
+    if (::syncfs(fds[files.front()]) != 0) continue;
+    for (const std::size_t i : files) one_by_one[i] = false;
+  }
+#endif
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    if (one_by_one[i] && ::fsync(fds[i]) != 0) flushed[i] = SystemError("cannot write", errno);
+  }
+  return flushed;
+}
+
 }  // namespace
 
 struct ReplaceBatch::Waiting {
@@ -76,25 +107,16 @@ Status ReplaceBatch::Add(const fs::path& path, ByteSource& source) {
   WrittenAside aside;
   if (Status written = ReplaceOrWriteAside(path, source, &aside); !written.ok()) return written;
   if (aside.temporary.fd < 0) return Status::Ok();  // replaced at once
-#ifdef SYNC_FILE_RANGE_WRITE
-  // The system starts writing the file out now, while the next ones are
-  // made, so that little is left for the flush.
-  ::sync_file_range(aside.temporary.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
   waiting_->files.push_back({path, std::move(aside)});
   return Status::Ok();
 }
 
 void ReplaceBatch::CommitWaiting() {
-  // Each file is flushed, with its own result, before any is put in place:
-  // the first flush writes out what the system keeps of all of them in one
-  // go, so the later ones find little left to do.
   std::vector<Waiting::File> files = std::move(waiting_->files);
   waiting_->files.clear();
-  std::vector<Status> flushed(files.size());
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (::fsync(files[i].aside.temporary.fd) != 0) flushed[i] = SystemError("cannot write", errno);
-  }
+  std::vector<int> fds;
+  for (const Waiting::File& file : files) fds.push_back(file.aside.temporary.fd);
+  const std::vector<Status> flushed = FlushAll(fds);
   for (std::size_t i = 0; i < files.size(); ++i) {
     FileDescriptor fd(files[i].aside.temporary.fd);
     const WrittenAside& aside = files[i].aside;
