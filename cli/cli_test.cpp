@@ -963,6 +963,101 @@ TEST(Md2convCliFaults, ABatchStoppedByASignalLeavesNoFileBeside) {
   }
 }
 
+// The names in `folder`.
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// A batch into a folder whose outputs are all there already, stopped part-way
+// by SIGTERM, which the program may catch, or by SIGKILL, which it cannot:
+// every output is then its old bytes or its new ones, never a mix nor
+// missing. Nothing is left beside them after SIGTERM; after SIGKILL at most
+// a hidden temporary file caught between its two names, complete.
+TEST(Md2convCliFaults, ABatchStoppedPartWayLeavesEveryOutputOldOrNew) {
+  constexpr int kInputs = 3000;
+  const std::string kOld = "an older conversion\r\n";
+  for (const int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempFolder folder;
+    fs::create_directory(folder / "out");
+    PutFile(folder / "track.md2", Md2());
+    std::vector<std::string> args = {"-d", "out"};
+    for (int i = 0; i < kInputs; ++i) {
+      const std::string name = "t" + std::to_string(i);
+      fs::create_hard_link(folder / "track.md2", folder / (name + ".md2"));
+      PutFile(folder / "out" / (name + ".md"), kOld);
+      args.push_back(name + ".md2");
+    }
+    const int out = ::open("/dev/null", O_WRONLY);
+    const pid_t child = StartCli(folder.path(), args, "/dev/null", out);
+    ::close(out);
+    // Stopped once it has put some of its outputs in place.
+    int status = 0;
+    pid_t ended = 0;
+    while (FileBytes(folder / "out" / "t20.md") == kOld &&
+           (ended = ::waitpid(child, &status, WNOHANG)) == 0) {
+      ::usleep(500);
+    }
+    if (ended == 0) {
+      ::kill(child, signal);
+      ::waitpid(child, &status, 0);
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      GTEST_SKIP() << "the batch ended before the signal came";
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    int old_outputs = 0;
+    int new_outputs = 0;
+    for (const std::string& name : NamesIn(folder / "out")) {
+      const std::string bytes = FileBytes(folder / "out" / name);
+      if (signal == SIGKILL && name.starts_with(".") && name.ends_with(".tmp")) {
+        EXPECT_TRUE(bytes == Md()) << name;
+        continue;
+      }
+      ASSERT_TRUE(name.starts_with("t") && name.ends_with(".md")) << name;
+      ASSERT_TRUE(bytes == kOld || bytes == Md()) << name << " holds " << bytes.size() << " bytes";
+      ++(bytes == kOld ? old_outputs : new_outputs);
+    }
+    EXPECT_EQ(old_outputs + new_outputs, kInputs);
+    EXPECT_GT(new_outputs, 20);
+    EXPECT_GT(old_outputs, 0);
+  }
+}
+
+// A batch of 10,000 INPUTs under the usual limit of 1,024 open files, and
+// one of 300 under a limit of 40: the outputs waiting to be flushed together
+// never hold more descriptors than the process may open.
+TEST(Md2convCliFaults, ABatchLargerThanTheLimitOfOpenFiles) {
+  struct Case {
+    int inputs;
+    rlim_t open_files;
+  };
+  for (const Case c : {Case{10000, 1024}, Case{300, 40}}) {
+    SCOPED_TRACE(std::to_string(c.inputs) + " inputs, " + std::to_string(c.open_files) +
+                 " open files");
+    TempFolder folder;
+    fs::create_directory(folder / "out");
+    PutFile(folder / "track.md2", Md2());
+    std::vector<std::string> args = {"-d", "out"};
+    for (int i = 0; i < c.inputs; ++i) {
+      args.push_back("t" + std::to_string(i) + ".md2");
+      fs::create_hard_link(folder / "track.md2", folder / args.back());
+    }
+    const auto few_open_files = [&] {
+      const rlimit limit{c.open_files, c.open_files};
+      return ::setrlimit(RLIMIT_NOFILE, &limit) == 0 ? std::string() : std::strerror(errno);
+    };
+    EXPECT_EQ(RunInFaultyProcess(folder.path(), args, few_open_files), "0 |  | ");
+    const std::vector<std::string> outputs = NamesIn(folder / "out");
+    EXPECT_EQ(outputs.size(), static_cast<std::size_t>(c.inputs));
+    for (const std::string& name : outputs) ASSERT_TRUE(FileBytes(folder / "out" / name) == Md());
+  }
+}
+
 // Too little memory for one long line: said in words, with the input's name.
 // Only a line that the table copies takes memory; one it never reads is
 // passed over, however long.
