@@ -972,6 +972,30 @@ std::vector<std::string> NamesIn(const fs::path& folder) {
   return names;
 }
 
+// A batch where one output fails while it is written (it is larger than the
+// file size limit): the others are written, the old one stays as it was,
+// and nothing is left beside them.
+TEST(Md2convCliFaults, ABatchWithOneOutputThatFailsPartWay) {
+  TempFolder folder;
+  fs::create_directory(folder / "out");
+  PutFile(folder / "a.md2", Md2());
+  PutFile(folder / "large.md2", Md2() + Lines(3000));
+  PutFile(folder / "c.md2", Md2());
+  PutFile(folder / "out" / "large.md", "old\r\n");
+  std::map<std::string, std::string> expected = FolderSnapshot(folder.path());
+  expected["out/a.md"] = Md();
+  expected["out/c.md"] = Md();
+  const auto limit_file_sizes = [] {
+    std::signal(SIGXFSZ, SIG_IGN);  // kept by md2conv-cli: the write fails with EFBIG
+    const rlimit limit{8192, 8192};
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? std::string() : std::strerror(errno);
+  };
+  EXPECT_EQ(RunInFaultyProcess(folder.path(), {"-d", "out", "a.md2", "large.md2", "c.md2"},
+                               limit_file_sizes),
+            "1 |  | md2conv-cli: out/large.md: cannot write: File too large\n");
+  EXPECT_EQ(FolderSnapshot(folder.path()), expected);
+}
+
 // A batch into a folder whose outputs are all there already, stopped part-way
 // by SIGTERM, which the program may catch, or by SIGKILL, which it cannot:
 // every output is then its old bytes or its new ones, never a mix nor
@@ -1051,7 +1075,8 @@ TEST(Md2convCliFaults, ABatchLargerThanTheLimitOfOpenFiles) {
       const rlimit limit{c.open_files, c.open_files};
       return ::setrlimit(RLIMIT_NOFILE, &limit) == 0 ? std::string() : std::strerror(errno);
     };
-    EXPECT_EQ(RunInFaultyProcess(folder.path(), args, few_open_files), "0 |  | ");
+    const std::string report = RunInFaultyProcess(folder.path(), args, few_open_files);
+    EXPECT_TRUE(report == "0 |  | ") << report.substr(0, 400);
     const std::vector<std::string> outputs = NamesIn(folder / "out");
     EXPECT_EQ(outputs.size(), static_cast<std::size_t>(c.inputs));
     for (const std::string& name : outputs) ASSERT_TRUE(FileBytes(folder / "out" / name) == Md());
