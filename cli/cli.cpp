@@ -59,8 +59,9 @@ std::string HelpText(char16_t decimal_separator) {
          "Options:\n"
          "  -o, --output FILE         write the output to FILE (with one INPUT only);\n"
          "                            FILE \"-\" is standard output\n"
-         "  -d, --output-folder DIR   write each output into the folder DIR, which\n"
-         "                            must exist, under its usual name\n"
+         "  -d, --output-folder FOLDER\n"
+         "                            write each output into FOLDER, which must\n"
+         "                            exist, under its usual name\n"
          "  --decimal-separator C     the decimal separator of numbers (default: the\n"
          "                            system's, here \"" +
          ToUtf8(std::u16string(1, decimal_separator)) +

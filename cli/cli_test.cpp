@@ -1268,7 +1268,7 @@ std::vector<Case> Usage() {
        "",
        0,
        AllOf(StartsWith("Usage: md2conv-cli [OPTIONS] INPUT...\n"), HasSubstr("-o, --output FILE"),
-             HasSubstr("-d, --output-folder DIR"), HasSubstr("md2conv-cli -d "),
+             HasSubstr("-d, --output-folder FOLDER\n"), HasSubstr("md2conv-cli -d "),
              HasSubstr("--decimal-separator C"), HasSubstr("--version"),
              HasSubstr("Examples:\n  md2conv-cli ")),
        Eq(""),
