@@ -990,9 +990,10 @@ TEST(Md2convCliFaults, ABatchWithOneOutputThatFailsPartWay) {
     const rlimit limit{8192, 8192};
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? std::string() : std::strerror(errno);
   };
-  EXPECT_EQ(RunInFaultyProcess(folder.path(), {"-d", "out", "a.md2", "large.md2", "c.md2"},
-                               limit_file_sizes),
-            "1 |  | md2conv-cli: out/large.md: cannot write: File too large\n");
+  // The system's words for the reason may come with more detail.
+  EXPECT_THAT(RunInFaultyProcess(folder.path(), {"-d", "out", "a.md2", "large.md2", "c.md2"},
+                                 limit_file_sizes),
+              OneLine("1 |  | md2conv-cli: out/large.md: cannot write: File too large"));
   EXPECT_EQ(FolderSnapshot(folder.path()), expected);
 }
 
