@@ -248,6 +248,18 @@ long PeakMemoryKib(const std::vector<std::string>& argv) {
 
 void RunPaired(benchmark::State& state, const std::function<void()>& measured,
                const std::function<void()>& reference) {
+  const auto timed = [](const std::function<void()>& run) {
+    return [&run] {
+      const auto start = std::chrono::steady_clock::now();
+      run();
+      return SecondsSince(start);
+    };
+  };
+  RunPairedSeconds(state, timed(measured), timed(reference));
+}
+
+void RunPairedSeconds(benchmark::State& state, const std::function<double()>& measured,
+                      const std::function<double()>& reference) {
   std::vector<double> measured_seconds;
   std::vector<double> reference_seconds;
   bool measured_first = true;
@@ -255,9 +267,7 @@ void RunPaired(benchmark::State& state, const std::function<void()>& measured,
     double times[2] = {};
     for (int turn = 0; turn < 2; ++turn) {
       const bool is_measured = (turn == 0) == measured_first;
-      const auto start = std::chrono::steady_clock::now();
-      (is_measured ? measured : reference)();
-      times[is_measured ? 0 : 1] = SecondsSince(start);
+      times[is_measured ? 0 : 1] = (is_measured ? measured : reference)();
     }
     measured_seconds.push_back(times[0]);
     reference_seconds.push_back(times[1]);

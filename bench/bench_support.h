@@ -93,6 +93,12 @@ long PeakMemoryKib(const std::vector<std::string>& argv);
 void RunPaired(benchmark::State& state, const std::function<void()>& measured,
                const std::function<void()>& reference);
 
+// The same for runs that need their own preparation (such as a fresh
+// folder), which is not to be timed: `measured` and `reference` each give
+// the seconds of the part that counts.
+void RunPairedSeconds(benchmark::State& state, const std::function<double()>& measured,
+                      const std::function<double()>& reference);
+
 // The same for memory: `measured` and `reference` each give a peak in KiB.
 // Sets "ratio" and the two medians in MiB.
 void RunPairedMemory(benchmark::State& state, const std::function<long()>& measured,

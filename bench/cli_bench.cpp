@@ -6,8 +6,13 @@
 // (cli-vs-durable-copy, the conversion's own share) and against cp
 // (cli-vs-cp), its peak memory on the largest file and on a file of long
 // lines against the fixture (cli-memory, cli-memory-long-lines), and how time
-// and memory grow from 140 to 32,767 rows.
+// and memory grow from 140 to 32,767 rows; and a batch of 1,000 copies of the
+// fixture into a fresh folder against cp of the same files (cli-batch-vs-cp)
+// and against a C program that copies them durably with one flush for all
+// (cli-batch-vs-c-batch), with 10,000 reported beside.
 
+#include <cstdio>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -132,6 +137,95 @@ BENCHMARK(FileApiCopyVsCp)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// A batch: `count` copies of the fixture, t00000.md2 and on, in a folder of
+// their own, made once for each count.
+const std::vector<fs::path>& BatchInputs(int count) {
+  static std::map<int, std::vector<fs::path>> made;
+  std::vector<fs::path>& inputs = made[count];
+  if (!inputs.empty()) return inputs;
+  const fs::path folder = WorkFolder() / ("batch-" + std::to_string(count));
+  fs::create_directories(folder);
+  char name[32];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(name, sizeof name, "t%05d.md2", i);
+    inputs.push_back(folder / name);
+    fs::copy_file(FixtureMd2(), inputs.back(), fs::copy_options::overwrite_existing);
+  }
+  return inputs;
+}
+
+// An empty folder at `folder`, whatever was there.
+const fs::path& FreshFolder(const fs::path& folder) {
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  return folder;
+}
+
+// md2conv-cli converting a batch into a fresh folder, the seconds of its run.
+double CliBatchSeconds(const std::vector<fs::path>& inputs) {
+  std::vector<std::string> cli = {MD2CONV_CLI_PROGRAM, "--decimal-separator", ".", "-d",
+                                  FreshFolder(WorkFolder() / "cli-batch").string()};
+  for (const fs::path& input : inputs) cli.push_back(input.string());
+  return RunSeconds(cli);
+}
+
+// The same files copied by `cp` into a fresh folder.
+double CpBatchSeconds(const std::vector<fs::path>& inputs) {
+  std::vector<std::string> cp = {"cp"};
+  for (const fs::path& input : inputs) cp.push_back(input.string());
+  cp.push_back(FreshFolder(WorkFolder() / "cp-batch").string());
+  return RunSeconds(cp);
+}
+
+// The same files copied durably, all with one flush, by a C program.
+double CBatchSeconds(const std::vector<fs::path>& inputs) {
+  std::vector<std::string> copy = {MD2CONV_C_BATCH_COPY_PROGRAM,
+                                   FreshFolder(WorkFolder() / "c-batch").string()};
+  for (const fs::path& input : inputs) copy.push_back(input.string());
+  return RunSeconds(copy);
+}
+
+void CliBatchVsCp(benchmark::State& state) {
+  const auto& inputs = BatchInputs(static_cast<int>(state.range(0)));
+  RunPairedSeconds(
+      state, [&] { return CliBatchSeconds(inputs); }, [&] { return CpBatchSeconds(inputs); });
+}
+BENCHMARK(CliBatchVsCp)
+    ->Name("cli-batch-vs-cp")
+    ->ArgName("inputs")
+    ->Arg(1000)
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void CliBatchVsCBatch(benchmark::State& state) {
+  const auto& inputs = BatchInputs(static_cast<int>(state.range(0)));
+  RunPairedSeconds(
+      state, [&] { return CliBatchSeconds(inputs); }, [&] { return CBatchSeconds(inputs); });
+}
+BENCHMARK(CliBatchVsCBatch)
+    ->Name("cli-batch-vs-c-batch")
+    ->ArgName("inputs")
+    ->Arg(1000)
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// Not a target: how a batch of 10,000 grows, against the same two.
+BENCHMARK(CliBatchVsCBatch)
+    ->Name("cli-batch-vs-c-batch-10000")
+    ->ArgName("inputs")
+    ->Arg(10000)
+    ->Iterations(6)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CliBatchVsCp)
+    ->Name("cli-batch-vs-cp-10000")
+    ->ArgName("inputs")
+    ->Arg(10000)
+    ->Iterations(6)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace md2conv::bench
 
@@ -141,6 +235,8 @@ int main(int argc, char** argv) {
                                         {"cli-vs-c-durable-copy", 1.4, "1.4"},
                                         {"cli-vs-c-durable-copy-small", 1.5, "1.5"},
                                         {"cli-vs-cp", 2.2, "2.2"},
+                                        {"cli-batch-vs-cp", 2.5, "2.5"},
+                                        {"cli-batch-vs-c-batch", 1.3, "1.3"},
                                         {"cli-memory", 1.2, "1.2"},
                                         {"cli-memory-long-lines", 2, "2"}});
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "cli/wildcards.h"
 #include "documents/code_page.h"
@@ -39,6 +42,7 @@ constexpr std::string_view kUsage = "Usage: md2conv-cli [OPTIONS] INPUT...\n";
 struct Options {
   std::vector<std::string> inputs;
   std::optional<std::string> output;
+  std::optional<std::string> output_folder;
   // Nothing when not given: the system's is then looked up, which means
   // loading the user's whole locale, only when it is needed.
   std::optional<char16_t> decimal_separator;
@@ -56,6 +60,9 @@ std::string HelpText(char16_t decimal_separator) {
          "Options:\n"
          "  -o, --output FILE         write the output to FILE (with one INPUT only);\n"
          "                            FILE \"-\" is standard output\n"
+         "  -d, --output-folder FOLDER\n"
+         "                            write each output into FOLDER, which must\n"
+         "                            exist, under its usual name\n"
          "  --decimal-separator C     the decimal separator of numbers (default: the\n"
          "                            system's, here \"" +
          ToUtf8(std::u16string(1, decimal_separator)) +
@@ -68,8 +75,9 @@ std::string HelpText(char16_t decimal_separator) {
          "other INPUTs are still converted. Exit status: 0 when every INPUT was\n"
          "converted, 1 when any failed, 2 for wrong usage.\n"
          "\n"
-         "Example:\n"
-         "  md2conv-cli -o \"gp3 1.13/monaco.md\" monaco.md2\n";
+         "Examples:\n"
+         "  md2conv-cli -o \"gp3 1.13/monaco.md\" monaco.md2\n"
+         "  md2conv-cli -d \"gp3 1.13\" *.md2\n";
 }
 
 // The character `text` holds, when it holds exactly one (at most U+FFFF,
@@ -116,13 +124,14 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
     if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
       name = arg.substr(0, equals);
       value = arg.substr(equals + 1);
-    } else if (arg.starts_with("-o") && arg.size() > 2) {
-      name = "-o";
+    } else if ((arg.starts_with("-o") || arg.starts_with("-d")) && arg.size() > 2) {
+      name = arg.substr(0, 2);
       value = arg.substr(2);
     }
     if (name == "--help" || name == "--version") return std::string(name) + " takes no value";
     const bool is_output = name == "-o" || name == "--output";
-    if (!is_output && name != "--decimal-separator") {
+    const bool is_output_folder = name == "-d" || name == "--output-folder";
+    if (!is_output && !is_output_folder && name != "--decimal-separator") {
       return "unknown option " + std::string(name);
     }
     if (!value) {
@@ -134,6 +143,10 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
       if (options.output) return "-o/--output is given more than once";
       if (value->empty()) return std::string(name) + " needs a file name";
       options.output = std::string(*value);
+    } else if (is_output_folder) {
+      if (options.output_folder) return "-d/--output-folder is given more than once";
+      if (value->empty()) return std::string(name) + " needs a folder name";
+      options.output_folder = std::string(*value);
     } else {
       if (options.decimal_separator) return "--decimal-separator is given more than once";
       const std::optional<char16_t> separator = SingleCharacter(*value);
@@ -149,10 +162,74 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
   if (options.output && options.inputs.size() > 1) {
     return "-o/--output is allowed with one INPUT only";
   }
+  if (options.output && options.output_folder) {
+    return "-o/--output and -d/--output-folder cannot be given together";
+  }
   int standard_inputs = 0;
   for (const std::string& input : options.inputs) standard_inputs += input == kStandardStream;
   if (standard_inputs > 1) return "standard input (-) can be read only once";
   return std::nullopt;
+}
+
+// The name messages give the INPUT `input`.
+std::string InputNameOf(const std::string& input) {
+  if (input == kStandardStream) return std::string(kStandardInputName);
+  if (input.empty()) return "\"\"";
+  return PathText(PathOf(input));
+}
+
+// The output file of the INPUT `input` (not standard input) into
+// `output_folder`, when one is given: the usual name, in that folder.
+fs::path OutputPathFor(const std::string& input, const std::optional<std::string>& output_folder) {
+  const fs::path beside = MdPathFor(PathOf(input));
+  return output_folder ? PathOf(*output_folder) / beside.filename() : beside;
+}
+
+// Two INPUTs that would be written to one output in the folder: the later
+// would silently take the earlier one's place. Gives the reason, if so.
+std::optional<std::string> SharedOutputName(const Options& options) {
+  struct Output {
+    fs::path::string_type key;
+    std::size_t input;
+  };
+  std::vector<Output> outputs;
+  for (std::size_t i = 0; i < options.inputs.size(); ++i) {
+    const std::string& input = options.inputs[i];
+    if (input == kStandardStream || input.empty()) continue;
+    outputs.push_back({FileNameKey(OutputPathFor(input, options.output_folder).filename()), i});
+  }
+  // In input order among equal names, so that the message names the first two.
+  std::stable_sort(outputs.begin(), outputs.end(),
+                   [](const Output& a, const Output& b) { return a.key < b.key; });
+  std::optional<std::pair<std::size_t, std::size_t>> first;
+  for (std::size_t i = 1; i < outputs.size(); ++i) {
+    if (outputs[i].key != outputs[i - 1].key) continue;
+    const std::pair<std::size_t, std::size_t> pair = {outputs[i - 1].input, outputs[i].input};
+    if (!first || pair < *first) first = pair;
+  }
+  if (!first) return std::nullopt;
+  const std::string& earlier = options.inputs[first->first];
+  const std::string& later = options.inputs[first->second];
+  return '"' + InputNameOf(earlier) + "\" and \"" + InputNameOf(later) +
+         "\" would both be written to \"" + PathText(OutputPathFor(later, options.output_folder)) +
+         '"';
+}
+
+// Why nothing can be written into `folder`, known before any input is read.
+Status CheckOutputFolder(const std::string& folder) {
+  std::error_code error;
+  const fs::file_status status = fs::status(PathOf(folder), error);
+  if (status.type() == fs::file_type::not_found) {
+    return Status::Error("the output folder does not exist").WithFile(PathText(PathOf(folder)));
+  }
+  if (error) {
+    return Status::Error("cannot use the output folder: " + error.message())
+        .WithFile(PathText(PathOf(folder)));
+  }
+  if (status.type() != fs::file_type::directory) {
+    return Status::Error("the output folder is not a folder").WithFile(PathText(PathOf(folder)));
+  }
+  return Status::Ok();
 }
 
 // True when both paths name one existing file, through any link or spelling.
@@ -165,22 +242,18 @@ Status WriteStandardOutput(std::string_view text) {
   return WriteOpenFileBytes(kStandardOutput, text).WithFile(std::string(kStandardOutputName));
 }
 
-// The name messages give the INPUT `input`.
-std::string InputNameOf(const std::string& input) {
-  if (input == kStandardStream) return std::string(kStandardInputName);
-  if (input.empty()) return "\"\"";
-  return PathText(PathOf(input));
-}
-
 // Converts one INPUT to its output, streaming: neither file is held as rows.
 // Nothing is written unless the whole conversion succeeded, so standard
 // output gets the bytes only once they are all made.
-Status ConvertOne(const std::string& input, const std::optional<std::string>& output,
-                  char16_t decimal_separator) {
+// With `batch`, the output may wait to be flushed with the batch's others.
+Status ConvertOne(const std::string& input, const Options& options, char16_t decimal_separator,
+                  ReplaceBatch* batch) {
+  const std::optional<std::string>& output = options.output;
   const bool from_standard_input = input == kStandardStream;
   const fs::path input_path = PathOf(input);
   const bool to_standard_output = output ? *output == kStandardStream : from_standard_input;
-  const fs::path output_path = output ? PathOf(*output) : MdPathFor(input_path);
+  const fs::path output_path =
+      output ? PathOf(*output) : OutputPathFor(input, options.output_folder);
   const InputFile from = from_standard_input
                              ? InputFile(OpenFile{kStandardInput, std::string(kStandardInputName)})
                              : InputFile(input_path);
@@ -196,7 +269,9 @@ Status ConvertOne(const std::string& input, const std::optional<std::string>& ou
         .WithFile(input_name);
   }
 
-  if (!to_standard_output) return ConvertMd2FileToMdFile(from, output_path, decimal_separator);
+  if (!to_standard_output) {
+    return ConvertMd2FileToMdFile(from, output_path, decimal_separator, batch);
+  }
   std::string md;
   if (Status converted = ConvertMd2FileToMdBytes(from, md, decimal_separator); !converted.ok()) {
     return converted;
@@ -228,12 +303,32 @@ int RunCli(const std::vector<std::string>& args, const MessageWriter& say) {
     return kExitFailed;
   }
 
+  if (options.output_folder) {
+    if (const std::optional<std::string> shared = SharedOutputName(options)) {
+      report(Status::Error(*shared));
+      say(std::string(kUsage) + "Try \"md2conv-cli --help\" for more information.\n");
+      return kExitUsage;
+    }
+    if (Status folder = CheckOutputFolder(*options.output_folder); !folder.ok()) {
+      report(folder);
+      return kExitFailed;
+    }
+  }
+
   const char16_t separator = decimal_separator();
   int exit_status = kExitConverted;
+  // Many outputs share their flushes; a single one is written as always.
+  std::optional<ReplaceBatch> batch;
+  if (options.inputs.size() > 1) {
+    batch.emplace([&](const fs::path& path, const Status& failure) {
+      report(failure.WithFile(PathText(path)));
+      exit_status = kExitFailed;
+    });
+  }
   for (const std::string& input : options.inputs) {
     Status done;
     try {
-      done = ConvertOne(input, options.output, separator);
+      done = ConvertOne(input, options, separator, batch ? &*batch : nullptr);
     } catch (const std::bad_alloc&) {
       done = Status::Error("cannot convert: out of memory").WithFile(InputNameOf(input));
     } catch (const std::exception& e) {
@@ -244,6 +339,7 @@ int RunCli(const std::vector<std::string>& args, const MessageWriter& say) {
       exit_status = kExitFailed;
     }
   }
+  if (batch) batch->Commit();
   return exit_status;
 }
 

@@ -964,6 +964,127 @@ TEST(Md2convCliFaults, ABatchStoppedByASignalLeavesNoFileBeside) {
   }
 }
 
+// The names in `folder`.
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// A batch where one output fails while it is written (it is larger than the
+// file size limit): the others are written, the old one stays as it was,
+// and nothing is left beside them.
+TEST(Md2convCliFaults, ABatchWithOneOutputThatFailsPartWay) {
+  TempFolder folder;
+  fs::create_directory(folder / "out");
+  PutFile(folder / "a.md2", Md2());
+  PutFile(folder / "large.md2", Md2() + Lines(3000));
+  PutFile(folder / "c.md2", Md2());
+  PutFile(folder / "out" / "large.md", "old\r\n");
+  std::map<std::string, std::string> expected = FolderSnapshot(folder.path());
+  expected["out/a.md"] = Md();
+  expected["out/c.md"] = Md();
+  const auto limit_file_sizes = [] {
+    std::signal(SIGXFSZ, SIG_IGN);  // kept by md2conv-cli: the write fails with EFBIG
+    const rlimit limit{8192, 8192};
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? std::string() : std::strerror(errno);
+  };
+  // The system's words for the reason may come with more detail.
+  EXPECT_THAT(RunInFaultyProcess(folder.path(), {"-d", "out", "a.md2", "large.md2", "c.md2"},
+                                 limit_file_sizes),
+              OneLine("1 |  | md2conv-cli: out/large.md: cannot write: File too large"));
+  EXPECT_EQ(FolderSnapshot(folder.path()), expected);
+}
+
+// A batch into a folder whose outputs are all there already, stopped part-way
+// by SIGTERM, which the program may catch, or by SIGKILL, which it cannot:
+// every output is then its old bytes or its new ones, never a mix nor
+// missing. Nothing is left beside them after SIGTERM; after SIGKILL at most
+// a hidden temporary file caught between its two names, complete.
+TEST(Md2convCliFaults, ABatchStoppedPartWayLeavesEveryOutputOldOrNew) {
+  constexpr int kInputs = 3000;
+  const std::string kOld = "an older conversion\r\n";
+  for (const int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempFolder folder;
+    fs::create_directory(folder / "out");
+    PutFile(folder / "track.md2", Md2());
+    std::vector<std::string> args = {"-d", "out"};
+    for (int i = 0; i < kInputs; ++i) {
+      const std::string name = "t" + std::to_string(i);
+      fs::create_hard_link(folder / "track.md2", folder / (name + ".md2"));
+      PutFile(folder / "out" / (name + ".md"), kOld);
+      args.push_back(name + ".md2");
+    }
+    const int out = ::open("/dev/null", O_WRONLY);
+    const pid_t child = StartCli(folder.path(), args, "/dev/null", out);
+    ::close(out);
+    // Stopped once it has put some of its outputs in place.
+    int status = 0;
+    pid_t ended = 0;
+    while (FileBytes(folder / "out" / "t20.md") == kOld &&
+           (ended = ::waitpid(child, &status, WNOHANG)) == 0) {
+      ::usleep(500);
+    }
+    if (ended == 0) {
+      ::kill(child, signal);
+      ::waitpid(child, &status, 0);
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      GTEST_SKIP() << "the batch ended before the signal came";
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    int old_outputs = 0;
+    int new_outputs = 0;
+    for (const std::string& name : NamesIn(folder / "out")) {
+      const std::string bytes = FileBytes(folder / "out" / name);
+      if (signal == SIGKILL && name.starts_with(".") && name.ends_with(".tmp")) {
+        EXPECT_TRUE(bytes == Md()) << name;
+        continue;
+      }
+      ASSERT_TRUE(name.starts_with("t") && name.ends_with(".md")) << name;
+      ASSERT_TRUE(bytes == kOld || bytes == Md()) << name << " holds " << bytes.size() << " bytes";
+      ++(bytes == kOld ? old_outputs : new_outputs);
+    }
+    EXPECT_EQ(old_outputs + new_outputs, kInputs);
+    EXPECT_GT(new_outputs, 20);
+    EXPECT_GT(old_outputs, 0);
+  }
+}
+
+// A batch of 10,000 INPUTs under the usual limit of 1,024 open files, and
+// one of 300 under a limit of 40: the outputs waiting to be flushed together
+// never hold more descriptors than the process may open.
+TEST(Md2convCliFaults, ABatchLargerThanTheLimitOfOpenFiles) {
+  struct Case {
+    int inputs;
+    rlim_t open_files;
+  };
+  for (const Case c : {Case{10000, 1024}, Case{300, 40}}) {
+    SCOPED_TRACE(std::to_string(c.inputs) + " inputs, " + std::to_string(c.open_files) +
+                 " open files");
+    TempFolder folder;
+    fs::create_directory(folder / "out");
+    PutFile(folder / "track.md2", Md2());
+    std::vector<std::string> args = {"-d", "out"};
+    for (int i = 0; i < c.inputs; ++i) {
+      args.push_back("t" + std::to_string(i) + ".md2");
+      fs::create_hard_link(folder / "track.md2", folder / args.back());
+    }
+    const auto few_open_files = [&] {
+      const rlimit limit{c.open_files, c.open_files};
+      return ::setrlimit(RLIMIT_NOFILE, &limit) == 0 ? std::string() : std::strerror(errno);
+    };
+    const std::string report = RunInFaultyProcess(folder.path(), args, few_open_files);
+    EXPECT_TRUE(report == "0 |  | ") << report.substr(0, 400);
+    const std::vector<std::string> outputs = NamesIn(folder / "out");
+    EXPECT_EQ(outputs.size(), static_cast<std::size_t>(c.inputs));
+    for (const std::string& name : outputs) ASSERT_TRUE(FileBytes(folder / "out" / name) == Md());
+  }
+}
+
 // Too little memory for one long line: said in words, with the input's name.
 // Only a line that the table copies takes memory; one it never reads is
 // passed over, however long.
@@ -1149,8 +1270,9 @@ std::vector<Case> Usage() {
        "",
        0,
        AllOf(StartsWith("Usage: md2conv-cli [OPTIONS] INPUT...\n"), HasSubstr("-o, --output FILE"),
+             HasSubstr("-d, --output-folder FOLDER\n"), HasSubstr("md2conv-cli -d "),
              HasSubstr("--decimal-separator C"), HasSubstr("--version"),
-             HasSubstr("Example:\n  md2conv-cli ")),
+             HasSubstr("Examples:\n  md2conv-cli ")),
        Eq(""),
        {}},
       {"Version",
@@ -1173,6 +1295,166 @@ std::vector<Case> Usage() {
   };
 }
 INSTANTIATE_TEST_SUITE_P(WrongOrInfoUsage, Md2convCli, ::testing::ValuesIn(Usage()), CaseName);
+
+// Batches into another folder (-d): every output there under its usual
+// name, the folder and the names checked before anything is written.
+#ifdef _WIN32
+const std::string kPathSeparator = "\\";
+#else
+const std::string kPathSeparator = "/";
+#endif
+
+std::vector<Case> Batches() {
+  const std::string other = WithLine(Md2(), 4, ".5      ; rw");
+  const std::string other_md = WithLine(Md(), 4, "151.5       ; rw");
+  const std::vector<Entry> inputs = {{"a.md2", Md2()}, {"sub/b.md2", other}, Folder("out")};
+  return {
+      {"IntoAFolder",
+       inputs,
+       {"--decimal-separator", ".", "-d", "out", "a.md2", "sub/b.md2"},
+       "",
+       0,
+       Eq(""),
+       Eq(""),
+       {{"out/a.md", Md()}, {"out/b.md", other_md}}},
+      {"IntoAFolderReplacingOutputsThere",
+       {{"a.md2", Md2()}, {"sub/b.md2", other}, {"out/a.md", "old\r\n"}, {"out/b.md", "old\r\n"}},
+       {"--output-folder=out", "--decimal-separator=.", "a.md2", "sub/b.md2"},
+       "",
+       0,
+       Eq(""),
+       Eq(""),
+       {{"out/a.md", Md()}, {"out/b.md", other_md}}},
+      {"IntoAFolderWrittenRightAfterD",
+       inputs,
+       {"-dout", "a.md2"},
+       "",
+       0,
+       Eq(""),
+       Eq(""),
+       {{"out/a.md", Md()}}},
+      {"IntoAFolderByItsFullName",
+       inputs,
+       {"-d", kFolder + kPathSeparator + "out", "a.md2", "sub/b.md2", "--decimal-separator", "."},
+       "",
+       0,
+       Eq(""),
+       Eq(""),
+       {{"out/a.md", Md()}, {"out/b.md", other_md}}},
+      {"StandardInputStillToStandardOutput",
+       inputs,
+       {"-d", "out", "-", "a.md2"},
+       Md2(),
+       0,
+       Eq(Md()),
+       Eq(""),
+       {{"out/a.md", Md()}}},
+      // One failure changes nothing of the others, nor its own old output.
+      {"OneInputThatFailsInTheMiddle",
+       {{"a.md2", Md2()},
+        {"bad.md2", WithLine(Md2(), 6, kBadLine6)},
+        {"c.md2", Md2()},
+        {"out/bad.md", "old\r\n"}},
+       {"-d", "out", "a.md2", "bad.md2", "c.md2"},
+       "",
+       1,
+       Eq(""),
+       Eq(kBadLine6Message),
+       {{"out/a.md", Md()}, {"out/c.md", Md()}}},
+      {"OneOutputThatCannotBeWritten",
+       {{"a.md2", Md2()}, {"b.md2", Md2()}, {"c.md2", Md2()}, Folder("out/b.md")},
+       {"-d", "out", "a.md2", "b.md2", "c.md2"},
+       "",
+       1,
+       Eq(""),
+       SystemFailure("md2conv-cli: out" + kPathSeparator + "b.md: cannot write: "),
+       {{"out/a.md", Md()}, {"out/c.md", Md()}}},
+      {"OneInputThatIsMissing",
+       {{"a.md2", Md2()}, {"c.md2", Md2()}, {"out/b.md", "old\r\n"}},
+       {"-d", "out", "a.md2", "b.md2", "c.md2"},
+       "",
+       1,
+       Eq(""),
+       SystemFailure("md2conv-cli: b.md2: cannot open for reading: "),
+       {{"out/a.md", Md()}, {"out/c.md", Md()}}},
+      // Refused before anything is read or written.
+      {"AMissingFolder",
+       {{"a.md2", Md2()}, {"b.md2", Md2()}},
+       {"-d", "missing", "a.md2", "b.md2"},
+       "",
+       1,
+       Eq(""),
+       Eq("md2conv-cli: missing: the output folder does not exist\n"),
+       {}},
+      {"AFolderThatIsAFile",
+       {{"a.md2", Md2()}, {"b.md2", Md2()}, {"out", "a file\r\n"}},
+       {"-d", "out", "a.md2", "b.md2"},
+       "",
+       1,
+       Eq(""),
+       Eq("md2conv-cli: out: the output folder is not a folder\n"),
+       {}},
+      {"TwoInputsWithOneOutputName",
+       {{"a.md2", Md2()}, {"b.md2", Md2()}, {"sub/a.md2", Md2()}, Folder("out")},
+       {"-d", "out", "a.md2", "b.md2", "sub/a.md2"},
+       "",
+       2,
+       Eq(""),
+       WrongUsage("\"a.md2\" and \"sub/a.md2\" would both be written to \"out" + kPathSeparator +
+                  "a.md\""),
+       {}},
+      {"TwoInputsWithOneOutputNameByTheirExtensions",
+       {{"a.md2", Md2()}, {"a", Md2()}, Folder("out")},
+       {"-d", "out", "a", "a.md2"},
+       "",
+       2,
+       Eq(""),
+       WrongUsage("\"a\" and \"a.md2\" would both be written to \"out" + kPathSeparator + "a.md\""),
+       {}},
+      {"OneInputTwice",
+       {{"a.md2", Md2()}, Folder("out")},
+       {"-d", "out", "a.md2", "a.md2"},
+       "",
+       2,
+       Eq(""),
+       WrongUsage("\"a.md2\" and \"a.md2\" would both be written to \"out" + kPathSeparator +
+                  "a.md\""),
+       {}},
+      {"FolderAndOutputTogether",
+       inputs,
+       {"-d", "out", "-o", "x.md", "a.md2"},
+       "",
+       2,
+       Eq(""),
+       WrongUsage("-o/--output and -d/--output-folder cannot be given together"),
+       {}},
+      {"FolderTwice",
+       inputs,
+       {"-d", "out", "--output-folder", "out", "a.md2"},
+       "",
+       2,
+       Eq(""),
+       WrongUsage("-d/--output-folder is given more than once"),
+       {}},
+      {"FolderWithoutValue",
+       inputs,
+       {"a.md2", "-d"},
+       "",
+       2,
+       Eq(""),
+       WrongUsage("-d needs a value"),
+       {}},
+      {"FolderEmpty",
+       inputs,
+       {"--output-folder=", "a.md2"},
+       "",
+       2,
+       Eq(""),
+       WrongUsage("--output-folder needs a folder name"),
+       {}},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(Batches, Md2convCli, ::testing::ValuesIn(Batches()), CaseName);
 
 // Wildcards in INPUTs: Windows programs expand them themselves, in name
 // order (the order of the messages shows it); elsewhere the shell has done

@@ -190,6 +190,11 @@ class Converting final : public ByteSource {
 
 Status ConvertMd2FileToMdFile(const InputFile& md2, const fs::path& md_path,
                               char16_t decimal_separator) {
+  return ConvertMd2FileToMdFile(md2, md_path, decimal_separator, nullptr);
+}
+
+Status ConvertMd2FileToMdFile(const InputFile& md2, const fs::path& md_path,
+                              char16_t decimal_separator, ReplaceBatch* batch) {
   FileReader reader;
   std::size_t size = 0;
   if (Status opened = reader.Open(md2, size); !opened.ok()) return opened.WithFile(InputName(md2));
@@ -217,7 +222,8 @@ Status ConvertMd2FileToMdFile(const InputFile& md2, const fs::path& md_path,
 
   Status written;
   try {
-    written = ReplaceFileChunks(md_path, converting);
+    written =
+        batch != nullptr ? batch->Add(md_path, converting) : ReplaceFileChunks(md_path, converting);
   } catch (const GivenUp&) {
     return converting.failure().WithFile(InputName(md2));
   }

@@ -89,6 +89,11 @@ class ConversionStream {
 Status ConvertMd2FileToMdFile(const InputFile& md2, const std::filesystem::path& md_path,
                               char16_t decimal_separator = SystemDecimalSeparator());
 
+// The same as one of a batch: the MD file is written through `batch` (when
+// not null), so that it may wait to be flushed with the others.
+Status ConvertMd2FileToMdFile(const InputFile& md2, const std::filesystem::path& md_path,
+                              char16_t decimal_separator, ReplaceBatch* batch);
+
 // The same, giving all the MD bytes in `md`: for standard output, which must
 // get nothing before the input has been read to its end. `md` is unchanged on
 // failure.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -193,6 +194,53 @@ bool WrittenAsItComes(const std::filesystem::path& path);
 // The same for bytes that are all at hand.
 Status ReplaceFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
+// Safe replaces of many files, as ReplaceFileChunks makes them, that share
+// their flushes: for a batch of files, where a flush of each costs far more
+// than writing it. Each file is written aside as ReplaceFileChunks writes
+// it; the files written aside are then made durable together, put in place
+// one by one, and their folders flushed once each, at Commit, or earlier
+// when as many wait as the process may keep open. Each file is still either
+// the old one or the new one at every moment; a failure of one changes
+// nothing of the others.
+//
+// On POSIX systems only an unnamed temporary file (O_TMPFILE), which leaves
+// nothing behind whatever ends the process, waits for the shared flush;
+// every other way of ReplaceFileChunks (a named temporary file, a write in
+// place, a device) is taken to its end at once, flush included. The files
+// waiting are flushed with one syncfs for each file system they are on (one
+// by one where that fails, so that each gets its own result). On other
+// systems every file is replaced at once, as ReplaceFileChunks does.
+class ReplaceBatch {
+ public:
+  // Is told of each file that failed after its Add had succeeded (its path
+  // as given to Add, and why), and of a folder whose new names could not be
+  // made durable. Such a file is as it was before; every other one is new.
+  using FailureReport = std::function<void(const std::filesystem::path& path, const Status&)>;
+
+  explicit ReplaceBatch(FailureReport failed);
+  ReplaceBatch(const ReplaceBatch&) = delete;
+  ReplaceBatch& operator=(const ReplaceBatch&) = delete;
+  // Drops the files still waiting: their targets stay as they were. Commit
+  // first to keep them.
+  ~ReplaceBatch();
+
+  // Writes the bytes `source` gives for the file at `path`, as
+  // ReplaceFileChunks does, and fails as it fails (the file is then as it
+  // was), but may leave it waiting for Commit.
+  Status Add(const std::filesystem::path& path, ByteSource& source);
+
+  // Makes every file waiting durable and puts it in place, then flushes the
+  // folders of all files put in place since the last Commit. Once it has
+  // returned, every file added is durable but for those reported failed.
+  void Commit();
+
+ private:
+  struct Waiting;
+  void CommitWaiting();
+  FailureReport failed_;
+  std::unique_ptr<Waiting> waiting_;
+};
+
 // Writes all the bytes `source` gives to the file the process has open as
 // `descriptor` (numbered as the C runtime numbers them: 1 is standard output,
 // on Windows too), where it stands: a file opened for appending is appended
@@ -216,6 +264,12 @@ std::string PathText(const std::filesystem::path& path);
 // unchanged; on Windows it is UTF-8 and becomes the UTF-16 name of the same
 // characters.
 std::filesystem::path PathOf(std::string_view text);
+
+// A key for the file name `name` that is the same for two names exactly
+// where the system takes them as one name in a folder: on Windows, whose
+// file systems ignore letter case, the name in capitals; elsewhere the
+// name as it is.
+std::filesystem::path::string_type FileNameKey(const std::filesystem::path& name);
 
 // `path` with its last part named as the system names the file it opens:
 // on Windows without the dots and blanks it ends in, which Windows drops

@@ -120,4 +120,6 @@ fs::path PathOf(std::string_view text) { return fs::path(text); }
 
 fs::path SystemFileName(const fs::path& path) { return path; }
 
+fs::path::string_type FileNameKey(const fs::path& name) { return name.native(); }
+
 }  // namespace md2conv

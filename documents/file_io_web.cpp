@@ -50,4 +50,8 @@ std::filesystem::path PathOf(std::string_view text) { return std::filesystem::pa
 
 std::filesystem::path SystemFileName(const std::filesystem::path& path) { return path; }
 
+std::filesystem::path::string_type FileNameKey(const std::filesystem::path& name) {
+  return name.native();
+}
+
 }  // namespace md2conv

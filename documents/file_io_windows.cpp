@@ -549,4 +549,18 @@ fs::path SystemFileName(const fs::path& path) {
   return path.parent_path() / name.substr(0, kept + 1);
 }
 
+fs::path::string_type FileNameKey(const fs::path& name) {
+  // Capitals as the system maps them without regard to any language, as the
+  // file system compares names.
+  std::wstring key = name.native();
+  if (key.empty()) return key;
+  const int size = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, key.c_str(),
+                                   static_cast<int>(key.size()), nullptr, 0, nullptr, nullptr, 0);
+  if (size <= 0) return key;
+  std::wstring upper(static_cast<std::size_t>(size), L'\0');
+  ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, key.c_str(), static_cast<int>(key.size()),
+                  upper.data(), size, nullptr, nullptr, 0);
+  return upper;
+}
+
 }  // namespace md2conv

@@ -12,12 +12,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "documents/file_attributes_posix.h"
 #include "documents/file_io.h"
 #include "documents/file_io_posix.h"
 #include "documents/in_place_posix.h"
+#include "documents/replace_batch_posix.h"
 #include "documents/signal_guard_posix.h"
 #include "documents/temporary_file_posix.h"
 
@@ -194,7 +196,9 @@ bool WrittenAsItComes(const fs::path& requested) {
 
 Status CheckWritable(const fs::path& path) { return Examine(path).refused; }
 
-Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
+namespace posix {
+
+Status ReplaceOrWriteAside(const fs::path& requested, ByteSource& source, WrittenAside* aside) {
   const Target examined = Examine(requested);
   if (!examined.refused.ok()) return examined.refused;
   if (examined.destination.descriptor >= 0) {
@@ -249,31 +253,24 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
     return GatherAndOverwrite(target.get(), readable, source);
   }
   if (const int error = WriteChunks(fd.get(), source)) return SystemError("cannot write", error);
-  if (::fsync(fd.get()) != 0) return SystemError("cannot write", errno);
-  int put = 0;
-  {
-    const SignalsHeld held;
-    put = PutInPlace(temporary, folder, path, exists);
-    if (put == 0) {
-      remove_temporary.keep = true;
-      remove_on_signal.Stop();
-    }
+  // An unnamed file leaves nothing behind whatever ends the process, so it
+  // may wait, open, for a flush it shares with others.
+  if (aside != nullptr && temporary.unnamed) {
+    aside->temporary = temporary;
+    aside->temporary.fd = fd.Release();
+    aside->folder = folder;
+    aside->path = path;
+    aside->exists = exists;
+    return Status::Ok();
   }
-  if (put != 0) {
-    // A file that is a mount point of its own (a bind mount) cannot be
-    // renamed over (EBUSY), nor can a rename cross file systems (EXDEV): the
-    // bytes written go over the old ones instead.
-    if (!exists || (put != EBUSY && put != EXDEV)) {
-      return SystemError("cannot replace the file", put);
-    }
-    struct stat written {};
-    std::string bytes;
-    if (::fstat(fd.get(), &written) != 0) return SystemError("cannot write", errno);
-    if (const int error =
-            ReadFromStart(fd.get(), static_cast<std::size_t>(written.st_size), bytes)) {
-      return SystemError("cannot write", error);
-    }
-    return OverwriteInPlace(target.get(), readable, bytes);
+  if (::fsync(fd.get()) != 0) return SystemError("cannot write", errno);
+  if (Status put = PutWrittenInPlace(temporary, folder, path, exists, target.get(), readable,
+                                     [&] {
+                                       remove_temporary.keep = true;
+                                       remove_on_signal.Stop();
+                                     });
+      !put.ok()) {
+    return put;
   }
   if (const int error = fd.Close()) return SystemError("cannot write", error);
 
@@ -281,6 +278,40 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
   return Status::Ok();
+}
+
+Status PutWrittenInPlace(const TemporaryFile& temporary, const fs::path& folder,
+                         const fs::path& path, bool exists, int target, bool readable,
+                         const std::function<void()>& put) {
+  int error = 0;
+  {
+    const SignalsHeld held;
+    error = PutInPlace(temporary, folder, path, exists);
+    if (error == 0) put();
+  }
+  if (error == 0) return Status::Ok();
+  // A file that is a mount point of its own (a bind mount) cannot be
+  // renamed over (EBUSY), nor can a rename cross file systems (EXDEV): the
+  // bytes written go over the old ones instead.
+  if (!exists || (error != EBUSY && error != EXDEV)) {
+    return SystemError("cannot replace the file", error);
+  }
+  FileDescriptor opened(target < 0 ? OpenToOverwrite(path, readable) : -1);
+  if (target < 0 && opened.get() < 0) return SystemError("cannot open for writing", errno);
+  struct stat written {};
+  std::string bytes;
+  if (::fstat(temporary.fd, &written) != 0) return SystemError("cannot write", errno);
+  if (const int read =
+          ReadFromStart(temporary.fd, static_cast<std::size_t>(written.st_size), bytes)) {
+    return SystemError("cannot write", read);
+  }
+  return OverwriteInPlace(target < 0 ? opened.get() : target, readable, bytes);
+}
+
+}  // namespace posix
+
+Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
+  return posix::ReplaceOrWriteAside(requested, source, nullptr);
 }
 
 Status OverwriteFileInPlace(const fs::path& path, ByteSource& source) {
