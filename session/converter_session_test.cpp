@@ -117,13 +117,17 @@ class Files {
 //   show md|md2|both      a choice of the "Show" frame
 //   md2 P, md P           the row at position P selected in a list
 //   type TEXT             TEXT typed into the value box (may be empty)
+//   undo, redo            Undo and Redo of Edits
+//   answer-nan yes|no     the answer to "... is not a number. Write it anyway?"
 //   answer save|discard|cancel   the answer to "Save changes?"
 //   fit WxH               the screen's area for the window, in twips
 // After it, the fields that must hold, "field=value". Fields:
 //   CONTROL.visible|enabled|text|tooltip|checked|geometry
 //   md2_list.selected, md_list.selected, window, request, request.name,
 //   request.folder, request.confirm, focus, announced (a control or none),
-//   failed (yes/no), failure, message, question, unsaved, exit, md_rows,
+//   failed (yes/no), message, question (none, save-changes, not-a-number),
+//   question_text, can_undo, can_redo, changed (the marked MD positions),
+//   title, unsaved, exit, md_rows,
 //   md2_rows,
 //   md_row.P, saved.NAME (the file's bytes are the MD rows'), file.NAME
 //   (exists or missing), saved_bytes (the last save-bytes are the MD rows'),
@@ -187,6 +191,12 @@ class Runner {
       session_.TypeValue(std::u16string(arg.begin(), arg.end()));
     } else if (verb == "edit") {
       session_.Edit();
+    } else if (verb == "undo") {
+      session_.Undo();
+    } else if (verb == "redo") {
+      session_.Redo();
+    } else if (verb == "answer-nan") {
+      session_.AnswerNotANumber(arg == "yes");
     } else if (verb == "answer") {
       session_.AnswerSaveChanges(arg == "save"      ? SaveChangesAnswer::kSave
                                  : arg == "discard" ? SaveChangesAnswer::kDiscard
@@ -221,13 +231,23 @@ class Runner {
       const FileRequest& r = *view.file_request;
       if (tail == "name") return r.file_name.generic_string();
       if (tail == "folder") return r.folder.empty() ? "" : Named(r.folder);
-      if (tail == "filter") return ToUtf8(r.filter) + " " + std::to_string(r.filter_index);
+      if (tail == "filter") {
+        // As a dialog lists them: "description(*.ext)", one after another.
+        std::string filters;
+        for (const FileFilter& filter : r.filters) {
+          filters += ToUtf8(filter.description) + "(";
+          for (const std::u16string& extension : filter.extensions) {
+            filters += (filters.back() == '(' ? "*." : ";*.") + ToUtf8(extension);
+          }
+          filters += ")|";
+        }
+        return filters + " " + std::to_string(r.filter_index);
+      }
       if (tail == "title") return ToUtf8(r.title);
     }
     if (field == "focus") return view.focus ? ControlName(*view.focus) : "none";
     if (field == "announced") return view.announced ? ControlName(*view.announced) : "none";
-    if (field == "failed") return view.failure.empty() ? "no" : "yes";
-    if (field == "failure") return view.failure;
+    if (field == "failed") return view.message.empty() ? "no" : "yes";
     // The case's folder shows as DIR.
     if (field == "message") {
       std::string message = view.message;
@@ -238,7 +258,20 @@ class Runner {
       std::replace(message.begin(), message.end(), '\\', '/');  // Windows' separators
       return message;
     }
-    if (field == "question") return view.question ? "save-changes" : "none";
+    if (field == "question") {
+      if (!view.question) return "none";
+      return *view.question == Question::kSaveChanges ? "save-changes" : "not-a-number";
+    }
+    if (field == "question_text") return view.question_text;
+    if (field == "can_undo") return view.can_undo ? "yes" : "no";
+    if (field == "can_redo") return view.can_redo ? "yes" : "no";
+    if (field == "changed") {
+      std::string changed;
+      for (const int position : view.md_list.changed) {
+        changed += (changed.empty() ? "" : ",") + std::to_string(position);
+      }
+      return changed;
+    }
     if (field == "unsaved") return session_.HasUnsavedWork() ? "yes" : "no";
     if (field == "request.confirm") {
       return view.file_request && view.file_request->confirm_overwrite ? "yes" : "no";
@@ -487,7 +520,8 @@ const Case kExpandedCommandCases[] = {
      {{"expand", {}},
       {"load",
        {"request=open", "request.name=", "request.folder=",
-        "request.filter=Gp3 2k Magicdata(*.md2)|*.md2| 0", "request.title=Load MD2 file"}},
+        "request.filter=Gp3 2k Magicdata(*.md2)|Gp3 1.13 Magicdata(*.md)| 0",
+        "request.title=Load MD2 file"}},
       {"open good.md2",
        {"request=none", "md2_rows=140", "md_rows=0", "loaded_label.visible=yes",
         "done_label.visible=no", "saved_label.visible=no", "convert_button.enabled=yes",
@@ -502,13 +536,13 @@ const Case kExpandedCommandCases[] = {
         "md_list.geometry=120,120 7695x8025"}},
       {"save",
        {"request=save", "request.name=good.md", "request.folder=.",
-        "request.filter=Gp3 1.13 Magicdata(*.md)|*.md| 1", "request.title=Save MD file"}},
+        "request.filter=Gp3 1.13 Magicdata(*.md)| 1", "request.title=Save MD file"}},
       {"save-as good.md",
        {"request=none", "saved.good.md=md_rows", "saved_label.visible=yes", "done_label.visible=no",
         "loaded_label.visible=no", "convert_button.enabled=no", "save_button.enabled=no",
-        "edit_button.enabled=no", "edit_label.enabled=no", "value_box.enabled=no",
-        "description_box.enabled=no",
-        "value_box.text=", "description_box.text=", "focus=load_button", "failed=no"}},
+        // Editing goes on after a Save, from the MD list.
+        "edit_button.enabled=yes", "edit_label.enabled=yes", "value_box.enabled=yes",
+        "description_box.enabled=yes", "focus=md_list", "failed=no"}},
       // The next open request starts in the folder of the last file opened.
       {"load", {"request=open", "request.folder=.", "request.name="}}}},
     {"LoadEmptiesTheBoxesAndChoosesMd2",
@@ -543,8 +577,10 @@ const Case kExpandedCommandCases[] = {
       {"open folder",
        {"failed=yes", "md2_rows=140",
         "message=DIR/folder: cannot read: it is a folder, not a regular file"}},
-      // The open request starts where the last name was tried.
-      {"load", {"request.folder=."}}}},
+      // The Discard did not take effect: the rows are still unsaved. The
+      // open request starts where the last name was tried.
+      {"load", {"question=save-changes", "unsaved=yes"}},
+      {"answer discard", {"request.folder=."}}}},
     {"StoppedConversionShowsNoStatus",
      {{"expand", {}},
       {"open stops.md2", {}},
@@ -618,7 +654,9 @@ const Case kOneClickCases[] = {
       {"save-as good.md",
        {"saved.good.md=md_rows", "saved_label.visible=yes", "loaded_label.visible=no",
         "done_label.visible=no", "convert_button.enabled=no", "save_button.enabled=no",
-        "edit_button.enabled=no", "edit_label.enabled=no", "request=none", "focus=load_button"}}}},
+        // Editing goes on after a Save (after Expand).
+        "edit_button.enabled=yes", "edit_label.enabled=yes", "request=none",
+        "focus=load_button"}}}},
     {"CancelledSaveLeavesTheRowsUnsaved",
      {{"load", {}},
       {"open good.md2", {"request=save"}},
@@ -717,8 +755,10 @@ const Case kEditingCases[] = {
       {"type  12", {}},
       {"edit", {"md_row.2= 12       ; fw"}},
       {"md 2", {"value_box.text=12"}},
+      // A value that is no number is written once the user says so.
       {"type abc", {}},
-      {"edit", {"md_row.2=abc       ; fw"}}}},
+      {"edit", {"md_row.2= 12       ; fw", "question=not-a-number"}},
+      {"answer-nan yes", {"md_row.2=abc       ; fw", "question=none"}}}},
     {"RefusedEditsKeepTheBoxes",
      {{"expand", {}},
       {"open good.md2", {}},
@@ -749,7 +789,9 @@ const Case kEditingCases[] = {
       {"md 5", {"md_number.text=4"}},
       {"show md2", {}},
       {"md2 3", {}},
-      {"convert",
+      // Over unsaved rows Convert asks first.
+      {"convert", {"question=save-changes", "md_list.selected=5"}},
+      {"answer discard",
        {"md_list.selected=-1", "md2_list.selected=3", "md_number.text=4",
         "md_list.tooltip=146       ; 2nd"}}}},
     {"ReducedLoadClearsNoBox",
@@ -766,43 +808,46 @@ const Case kEditingCases[] = {
       {"cancel", {}},
       {"expand",
        {"md2_number.text=2", "value_box.text=146", "md2_list.visible=no", "md_list.visible=yes"}}}},
-    {"SaveEmptiesTheEditBoxesOnly",
+    // Editing goes on after a Save: the boxes keep the selected row.
+    {"SaveKeepsTheEditBoxes",
      {{"expand", {}},
       {"open good.md2", {}},
       {"convert", {}},
       {"md2 4", {}},
       {"md 4", {}},
       {"save-as good.md",
-       {"md2_number.text=3", "md_number.text=3",
-        "value_box.text=", "description_box.text=", "md_list.tooltip=158       ; 1st"}}}},
+       {"md2_number.text=3", "md_number.text=3", "value_box.text=158", "description_box.text=1st",
+        "md_list.tooltip=158       ; 1st", "md_list.selected=4"}}}},
 };
 INSTANTIATE_TEST_SUITE_P(Editing, SessionRules, ::testing::ValuesIn(kEditingCases), CaseName);
 
-// A row too short for a description: the value is shown, the description
-// box keeps what it had, and the rows are those of a made-up file.
-TEST(SessionEditing, ShortRowKeepsTheDescription) {
+// A row too short for a description, selected after another row: the boxes
+// show the short row's own text, never the row selected before it, and an
+// Edit changes its value alone.
+TEST(SessionEditing, ShortRowTakesNoTextOfAnotherRow) {
   TempFolder folder;
   ConverterSession session(u'.');
   session.Expand();
-  session.OpenBytes(FileBytes(Fixture("track.md2")), folder / "t.md2");
-  session.Convert();
-  session.SelectMdRow(2);
-  ASSERT_EQ(ToUtf8(session.View()[Control::kDescriptionBox].text), "fw");
   // The row at position 55 is the first tail row, the MD2 row 94; make it short.
   std::string bytes = FileBytes(Fixture("track.md2"));
   std::size_t at = 0;
   for (int line = 0; line < 94; ++line) at = bytes.find('\n', at) + 1;
   bytes.replace(at, bytes.find('\r', at) - at, "5");
   session.OpenBytes(bytes, folder / "t.md2");
-  session.AnswerSaveChanges(SaveChangesAnswer::kDiscard);
   session.Convert();
   session.SelectMdRow(2);
+  ASSERT_EQ(ToUtf8(session.View()[Control::kDescriptionBox].text), "fw");
   session.SelectMdRow(55);
-  const SessionView view = session.View();
+  SessionView view = session.View();
   EXPECT_EQ(ToUtf8(view[Control::kValueBox].text), "5");
-  EXPECT_EQ(ToUtf8(view[Control::kDescriptionBox].text), "fw");
+  EXPECT_EQ(ToUtf8(view[Control::kDescriptionBox].text), "");
   EXPECT_EQ(ToUtf8(view[Control::kMdRowNumberBox].text), "54");
-  EXPECT_FALSE(view.failure.empty());
+  // Nothing failed, so nothing is there for one front end to show and
+  // another to hide.
+  EXPECT_EQ(view.message, "");
+  session.Edit(u"7");
+  EXPECT_EQ(ToUtf8(*session.MdRows().RowAt(55)), "7");
+  EXPECT_EQ(ToUtf8(*session.MdRows().RowAt(2)), "196       ; fw");
 }
 
 // Bytes with more lines than a row list holds are refused whole.
@@ -810,7 +855,7 @@ TEST(SessionFiles, BytesThatAreNoMagicDataChangeNothing) {
   ConverterSession session(u'.');
   session.OpenBytes(testing::Lines(32768), "many.md2");
   EXPECT_EQ(session.Md2Rows().Count(), 0);
-  EXPECT_FALSE(session.View().failure.empty());
+  EXPECT_FALSE(session.View().message.empty());
   EXPECT_FALSE(session.View().file_request);
 }
 
@@ -856,7 +901,7 @@ TEST(SessionFiles, SaveKeepsHardLinks) {
   ConverterSession session(u'.');
   session.OpenBytes(FileBytes(Fixture("track.md2")), folder / "track.md2");
   session.SaveFile(folder / "track.md");
-  ASSERT_TRUE(session.View().failure.empty()) << session.View().failure;
+  ASSERT_TRUE(session.View().message.empty()) << session.View().message;
   EXPECT_EQ(FileBytes(folder / "track.md"), FileBytes(Fixture("track.md")));
   EXPECT_EQ(FileBytes(folder / "linked.md"), FileBytes(Fixture("track.md")));
 }
