@@ -219,9 +219,9 @@ SessionView ConverterSession::View() const {
   }
   view[Control::kViewLabel].text = expanded ? kReduceCaption : kExpandCaption;
 
-  view[Control::kLoadedLabel].visible = shown_ == Shown::kLoaded;
-  view[Control::kDoneLabel].visible = shown_ == Shown::kDone;
-  view[Control::kSavedLabel].visible = shown_ == Shown::kSaved;
+  view[Control::kLoadedLabel].visible = (shown_ & kLoadedShown) != 0;
+  view[Control::kDoneLabel].visible = (shown_ & kDoneShown) != 0;
+  view[Control::kSavedLabel].visible = (shown_ & kSavedShown) != 0;
 
   // Convert while there are MD2 rows and no whole MD rows; the edit row
   // while there are whole MD rows (also after a Save: editing goes on); Save
@@ -414,7 +414,7 @@ void ConverterSession::TakeLoadedRows(std::filesystem::path name, bool on_disk) 
     md2_list_.visible = true;
     md_list_.visible = false;
     ApplyShow(ShowChoice::kMd2Rows);
-    shown_ = Shown::kLoaded;
+    shown_ = kLoadedShown;
     announced_ = Control::kLoadedLabel;
     md2_row_number_.clear();
     md_row_number_.clear();
@@ -428,8 +428,8 @@ void ConverterSession::TakeLoadedRows(std::filesystem::path name, bool on_disk) 
   // One click does it all in the reduced view. Nothing of the file before
   // stays shown: its "Saved!" would claim that this one was saved. A
   // conversion that stopped part-way is not saved, because the game cannot
-  // use cut-off rows.
-  shown_ = Shown::kNone;
+  // use cut-off rows. "Loaded!" is as true of this file.
+  shown_ &= kLoadedShown;
   if (RunConvert()) AskSaveName();
 }
 
@@ -451,7 +451,7 @@ void ConverterSession::TakeMdFile(std::filesystem::path name) {
     view_ = ViewMode::kExpanded;
   }
   ApplyShow(ShowChoice::kMdRows);
-  shown_ = Shown::kLoaded;
+  shown_ = kLoadedShown;
   announced_ = Control::kLoadedLabel;
   md2_row_number_.clear();
   md_row_number_.clear();
@@ -480,15 +480,15 @@ bool ConverterSession::RunConvert() {
 
   phase_ = Phase::kEditing;
   StartHistory(/*saved=*/false);
-  shown_ = Shown::kNone;
+  shown_ = kNoneShown;
   if (view_ == ViewMode::kExpanded) {
     md_list_.visible = true;
     md2_list_.visible = false;
     ApplyShow(ShowChoice::kMdRows);
-    shown_ = Shown::kDone;
+    shown_ = kDoneShown;
     announced_ = Control::kDoneLabel;
-    // Convert is disabled now; the rows are next.
-    focus_ = Control::kMdList;
+    // Convert is disabled now: the keys go on from Save, the next step.
+    focus_ = Control::kSaveButton;
   }
   return true;
 }
@@ -591,13 +591,11 @@ std::string ConverterSession::SaveBytes() {
 void ConverterSession::MarkSaved(std::filesystem::path path) {
   md_file_ = std::move(path);
   saved_at_ = done_;
-  shown_ = Shown::kSaved;
+  shown_ = kSavedShown;
   announced_ = Control::kSavedLabel;
   // Save is disabled until the next change, and would hand the focus on to
-  // Exit: the MD list where editing goes on, the Load button in the reduced
-  // view.
-  focus_ =
-      view_ == ViewMode::kExpanded && md_list_.visible ? Control::kMdList : Control::kLoadButton;
+  // Exit; Load does not reverse the flow.
+  focus_ = Control::kLoadButton;
 }
 
 void ConverterSession::CancelFileRequest() {
@@ -680,11 +678,13 @@ void ConverterSession::Expand() {
   // covered by the other would take the keys unseen.
   md2_list_.visible = show_ != ShowChoice::kMdRows;
   md_list_.visible = show_ != ShowChoice::kMd2Rows;
-  // The next step of the flow: Convert when it is enabled, else the MD rows
-  // when they are seen. Not the MD list covered by the MD2 list: the arrow
+  // The next step of the flow: Convert or Save when it is enabled, else the
+  // MD rows when they are seen. Not the MD list covered by the MD2 list: the arrow
   // keys would select its rows unseen. Else the button at the same place.
   if (phase_ == Phase::kLoaded) {
     focus_ = Control::kConvertButton;
+  } else if (HasUnsavedWork()) {
+    focus_ = Control::kSaveButton;
   } else if (phase_ == Phase::kEditing && md_list_.visible) {
     focus_ = Control::kMdList;
   } else {
@@ -701,7 +701,7 @@ void ConverterSession::ToReduced() {
   view_ = ViewMode::kReduced;
   md2_list_.visible = false;
   md_list_.visible = false;
-  if (shown_ == Shown::kDone) shown_ = Shown::kNone;
+  shown_ &= ~unsigned{kDoneShown};
   // The keys go on from the button at the same place, not from a hidden
   // control.
   focus_ = Control::kExpandButton;
@@ -803,22 +803,22 @@ void ConverterSession::TryEdit() {
     Refuse("Nothing was changed: " + refusal + ".");
     return;
   }
+  const int position = md_list_.selected;
+  if (position >= 0 && (IsExcludedPosition(position) || phase_ != Phase::kEditing)) {
+    Refuse(
+        "Nothing was changed: the header, the empty row under it and the bump table are not "
+        "offered for editing.");
+    return;
+  }
   // The record of the last edit tried ("-1" with no row selected); the
   // replacement goes to the position it holds.
-  edit_position_ = NumberText(md_list_.selected);
-  const int position = md_list_.selected;
+  edit_position_ = NumberText(position);
   if (position < 0) {
     Refuse("Nothing was changed: no row is selected.");
     return;
   }
   if (!md_rows_.RowAt(position)) {
     Refuse("Nothing was changed: no row is at the selected position.");
-    return;
-  }
-  if (IsExcludedPosition(position) || phase_ != Phase::kEditing) {
-    Refuse(
-        "Nothing was changed: the header, the empty row under it and the bump table are not "
-        "offered for editing.");
     return;
   }
   if (!ReadNumber(value_, decimal_separator_)) {

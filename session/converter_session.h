@@ -229,8 +229,9 @@ class ConverterSession {
     kLoaded,   // MD2 rows; MD rows empty or cut off by a stopped conversion
     kEditing,  // whole MD rows, converted or opened
   };
-  // The status label of the Actions frame shown, if any.
-  enum class Shown { kNone, kLoaded, kDone, kSaved };
+  // The status labels of the Actions frame shown, as bits of one value; the
+  // steps show one at a time.
+  enum Shown : unsigned { kNoneShown = 0, kLoadedShown = 1, kDoneShown = 2, kSavedShown = 4 };
 
   // One Edit: the row at `position` before and after it.
   struct Change {
@@ -330,7 +331,7 @@ class ConverterSession {
   ListState md_list_;
 
   Phase phase_ = Phase::kEmpty;
-  Shown shown_ = Shown::kNone;
+  unsigned shown_ = kNoneShown;
 
   // The row number boxes.
   std::u16string md2_row_number_;

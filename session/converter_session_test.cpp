@@ -578,7 +578,7 @@ const Case kExpandedCommandCases[] = {
         "loaded_label.visible=no", "convert_button.enabled=no", "save_button.enabled=no",
         // Editing goes on after a Save, from the MD list.
         "edit_button.enabled=yes", "edit_label.enabled=yes", "value_box.enabled=yes",
-        "description_box.enabled=yes", "focus=md_list", "failed=no"}},
+        "description_box.enabled=yes", "focus=load_button", "failed=no"}},
       // The next open request starts in the folder of the last file opened.
       {"load", {"request=open", "request.folder=.", "request.name="}}}},
     {"LoadEmptiesTheBoxesAndChoosesMd2",
@@ -1069,12 +1069,14 @@ const Case kEditorCases[] = {
      {{"expand", {}},
       {"load", {}},
       {"open good.md2", {"focus=convert_button"}},
-      {"convert", {"focus=md_list"}},
+      {"convert", {"focus=save_button"}},
+      {"reduce", {}},
+      {"expand", {"focus=save_button"}},
+      {"save-as good.md", {"focus=load_button"}},
       {"reduce", {}},
       {"expand", {"focus=md_list"}},
       {"show md2", {}},
-      {"open good.md2", {"question=save-changes"}},
-      {"answer discard", {"focus=convert_button"}},
+      {"open good.md2", {"question=none", "focus=convert_button"}},
       {"reduce", {}},
       {"expand", {"focus=convert_button"}}}},
     // The one-click flow saves the conversion of an MD2 file; an MD file

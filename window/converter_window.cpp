@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
@@ -353,6 +354,16 @@ void ConverterWindow::WireEvents() {
   // Enter on a button clicks it, as Space does.
   for (QPushButton* button : findChildren<QPushButton*>()) button->installEventFilter(this);
   connect(qApp, &QApplication::focusChanged, this, &ConverterWindow::KeepFocusMarkInSight);
+  // Undo and Redo of Edits, from anywhere in the window but the value box,
+  // whose own Ctrl+Z takes back typing.
+  const auto shortcut = [this](const QKeySequence& keys, void (ConverterWindow::*slot)()) {
+    auto* taken = new QShortcut(keys, this);
+    taken->setContext(Qt::WindowShortcut);
+    connect(taken, &QShortcut::activated, this, slot);
+  };
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), &ConverterWindow::OnUndo);
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &ConverterWindow::OnRedo);
+  shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &ConverterWindow::OnRedo);
 }
 
 void ConverterWindow::KeepFocusMarkInSight(QWidget* old, QWidget* now) {

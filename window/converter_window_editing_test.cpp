@@ -155,9 +155,11 @@ void ConverterWindowEditingTest::RowsAreCutByColumns_data() {
   QTest::newRow("';' in column 10") << "980      ; ?? cc grip factor ace"
                                     << "980"
                                     << "?? cc grip factor ace";
+  // The description is the row's own text after its ";": none without one,
+  // never what the box held before.
   QTest::newRow("no blanks at all") << "12345678901234"
                                     << "1234567890"
-                                    << "234";
+                                    << "";
   QTest::newRow("six digits") << "123456    ; fw"
                               << "123456"
                               << "fw";
@@ -172,7 +174,10 @@ void ConverterWindowEditingTest::RowsAreCutByColumns_data() {
                               << "ten";
   QTest::newRow("shorter than 11: no description") << "5"
                                                    << "5"
-                                                   << "kept";
+                                                   << "";
+  QTest::newRow("';' in column 9") << "20      ; ?? cc power factor ace"
+                                   << "20"
+                                   << "?? cc power factor ace";
 }
 
 void ConverterWindowEditingTest::RowsAreCutByColumns() {
@@ -296,12 +301,12 @@ void ConverterWindowEditingTest::RefusedEditChangesNothing_data() {
       << "Nothing was changed: the value \"12345678901\" is longer than 10 characters.";
   QTest::newRow("value box empty") << 2 << ""
                                    << "Nothing was changed: the value is empty.";
-  QTest::newRow("description empty") << 54 << "1"
-                                     << "Nothing was changed: the row has no description to keep.";
   QTest::newRow("header row") << 0 << "1"
-                              << "Nothing was changed: the row has no description to keep.";
+                              << "Nothing was changed: the header, the empty row under it and the "
+                                 "bump table are not offered for editing.";
   QTest::newRow("bump table row") << 93 << "1"
-                                  << "Nothing was changed: the row has no description to keep.";
+                                  << "Nothing was changed: the header, the empty row under it and "
+                                     "the bump table are not offered for editing.";
 }
 
 void ConverterWindowEditingTest::RefusedEditChangesNothing() {

@@ -240,6 +240,13 @@ void ListBox::paintEvent(QPaintEvent* event) {
     painter.setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter.drawText(rect.left() + kTextMargin, rect.top() + metrics.ascent(),
                      index.data(Qt::DisplayRole).toString());
+    // A changed row: a bar in the margin before its text, which is no part
+    // of the row's text (assistive technology hears "changed").
+    if (index.data(Qt::AccessibleDescriptionRole).isValid()) {
+      painter.fillRect(
+          QRect(rect.left(), rect.top(), kTextMargin, rect.height()),
+          palette().color(group, selected ? QPalette::HighlightedText : QPalette::Highlight));
+    }
     if (index == current && hasFocus()) {
       QStyleOptionFocusRect focus;
       focus.initFrom(this);

@@ -31,7 +31,10 @@ class ListBoxItemAccessible : public QAccessibleInterface,
   QAccessibleInterface* focusChild() const override { return nullptr; }
 
   QString text(QAccessible::Text t) const override {
-    if (t != QAccessible::Name || !isValid()) return QString();
+    if (!isValid()) return QString();
+    if (t == QAccessible::Description)
+      return Index().data(Qt::AccessibleDescriptionRole).toString();
+    if (t != QAccessible::Name) return QString();
     return Index().data(Qt::DisplayRole).toString();
   }
   void setText(QAccessible::Text /*t*/, const QString& /*text*/) override {}
