@@ -211,6 +211,7 @@
       count: 0,
       selected: -1,
       revision: -1,
+      changed: [],
       rowHeight: 0,
       // Where the list is scrolled to and how high its rows' area is, kept
       // here so that drawing never waits for the browser to lay out the page.
@@ -241,7 +242,7 @@
     const last =
         Math.min(list.count, Math.ceil((list.scrollTop + list.viewHeight) / height) + extra);
     // Nothing to draw again when the same rows stand in view as last time.
-    const drawn = [first, last, list.revision, list.selected].join(' ');
+    const drawn = [first, last, list.revision, list.selected, list.changed.join(',')].join(' ');
     if (drawn === list.drawn) return;
     list.drawn = drawn;
     const texts = last > first ? session.Rows(list.md, first, last - first) : [];
@@ -269,6 +270,17 @@
       option.setAttribute('aria-posinset', String(position + 1));
       option.setAttribute('aria-setsize', String(list.count));
       option.setAttribute('aria-selected', position === list.selected ? 'true' : 'false');
+      // A changed row: a mark beside its text (page.css), and "changed" for
+      // a screen reader.
+      const changed = list.changed.includes(position);
+      if (option.classList.contains('changed') !== changed) {
+        option.classList.toggle('changed', changed);
+      }
+      if (changed) {
+        option.setAttribute('aria-description', 'changed');
+      } else {
+        option.removeAttribute('aria-description');
+      }
     }
     if (list.selected >= first && list.selected < last) {
       list.element.setAttribute('aria-activedescendant', OptionId(list, list.selected));
@@ -298,6 +310,7 @@
     const newRows = state.revision !== list.revision;
     list.count = state.count;
     list.revision = state.revision;
+    list.changed = state.changed;
     list.viewHeight = Math.round(control.height / kTwipsPerPixel);
     SetStyle(list.rows, 'height', state.count * RowHeight(list) + 'px');
     if (newRows && state.replaced) ScrollTo(list, 0);
@@ -413,19 +426,24 @@
     }
     RenderList(lists.md2, view.md2List, view.controls[lists.md2.control]);
     RenderList(lists.md, view.mdList, view.controls[lists.md.control]);
-    SetProperty(document.getElementById('message'), 'textContent', view.failure);
-    RenderQuestion(view.question);
+    SetProperty(document.getElementById('message'), 'textContent', view.message);
+    RenderQuestion(view.question, view.questionText);
     if (view.focus >= 0 && inputs[view.focus]) inputs[view.focus].focus();
   }
 
   // The question the session waits for, as a modal dialog that is open
   // exactly while the view has it. Opening it moves the focus into it; on
   // closing, the focus goes back to where it was.
-  function RenderQuestion(question) {
-    const dialog = document.getElementById('save-changes');
-    const asking = question === 'save-changes';
-    if (asking && !dialog.open) dialog.showModal();
-    if (!asking && dialog.open) dialog.close();
+  function RenderQuestion(question, text) {
+    for (const [id, name] of [['save-changes', 'save-changes'], ['not-a-number', 'not-a-number']]) {
+      const dialog = document.getElementById(id);
+      const asking = question === name;
+      if (asking && name === 'not-a-number') {
+        SetProperty(document.getElementById('not-a-number-text'), 'textContent', text);
+      }
+      if (asking && !dialog.open) dialog.showModal();
+      if (!asking && dialog.open) dialog.close();
+    }
   }
 
   // --- Passing the user's intents to the session ---------------------------
@@ -446,7 +464,7 @@
     if (!request) return;
     if (request.kind === 'open') {
       const chooser = document.getElementById('load-file');
-      chooser.accept = AcceptOf(request.filter);
+      chooser.accept = AcceptOf(request.filters);
       chooser.value = '';
       chooser.click();
     } else {
@@ -455,15 +473,12 @@
     }
   }
 
-  // The file types a chooser offers for a dialog's filter
-  // ("Gp3 2k Magicdata(*.md2)|*.md2|" gives ".md2").
-  function AcceptOf(filter) {
-    const parts = filter.split('|');
+  // The file types a chooser offers for a dialog's filters ("md2" and "md"
+  // give ".md2,.md").
+  function AcceptOf(filters) {
     const types = [];
-    for (let i = 1; i < parts.length; i += 2) {
-      for (const pattern of parts[i].split(';')) {
-        if (pattern.startsWith('*.')) types.push(pattern.slice(1));
-      }
+    for (const filter of filters) {
+      for (const extension of filter.extensions) types.push('.' + extension);
     }
     return types.join(',');
   }
@@ -576,6 +591,30 @@
     question.addEventListener('cancel', (event) => {
       event.preventDefault();
       Do(() => session.AnswerSaveChanges('cancel'));
+    });
+    // "... is not a number. Write it anyway?": Yes or No; Escape is No.
+    const notANumber = document.getElementById('not-a-number');
+    for (const button of notANumber.querySelectorAll('button[data-answer]')) {
+      const write = button.dataset.answer === 'yes';
+      button.addEventListener('click', () => Do(() => session.AnswerNotANumber(write)));
+    }
+    notANumber.addEventListener('cancel', (event) => {
+      event.preventDefault();
+      Do(() => session.AnswerNotANumber(false));
+    });
+
+    // Undo and Redo of Edits: Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z, anywhere
+    // but in the value box, whose own keys take back typing.
+    document.addEventListener('keydown', (event) => {
+      if (!event.ctrlKey || event.altKey || event.metaKey) return;
+      if (event.target === inputs[number.Text3]) return;
+      if (document.querySelector('dialog[open]')) return;
+      const key = event.key.toLowerCase();
+      const undo = key === 'z' && !event.shiftKey;
+      const redo = (key === 'y' && !event.shiftKey) || (key === 'z' && event.shiftKey);
+      if (!undo && !redo) return;
+      event.preventDefault();
+      Do(() => (undo ? session.Undo() : session.Redo()));
     });
 
     // A file dropped anywhere on the page loads, as if chosen after Load.

@@ -255,7 +255,7 @@ class ExpandedFlow(PageTest):
         self.assertNotIn("expand", shown)
         b.Click("load")
         # The chooser offers what the open dialog's filter offers.
-        self.assertEqual(b.Element("load-file").get_attribute("accept"), ".md2")
+        self.assertEqual(b.Element("load-file").get_attribute("accept"), ".md2,.md")
         b.Choose("track.md2", TRACK_MD2)
         b.WaitFor("document.getElementById('status-loaded').hidden === false")
         state = b.State()
@@ -292,8 +292,11 @@ class ExpandedFlow(PageTest):
         self.assertEqual(b.Download("track.md"), TRACK_EDITED_MD)
         state = b.State()
         self.assertEqual(b.Statuses(), ["status-saved"])
-        for id in ("convert", "save", "edit", "value"):
+        for id in ("convert", "save"):
             self.assertFalse(state[id]["enabled"], id)
+        # Editing goes on after a Save.
+        for id in ("edit", "value"):
+            self.assertTrue(state[id]["enabled"], id)
 
     def test_show_choice_lays_out_the_lists(self):
         b = self.browser
@@ -340,6 +343,92 @@ class ExpandedFlow(PageTest):
         self.assertLess(int(b.State()["md2-row-number"]["value"]), 32765)
         self.assertLess(b.driver.execute_script(
             "return document.querySelectorAll('#list-md2 [role=option]').length"), 100)
+
+
+class Editor(PageTest):
+    """The modder's round: a Gp3 1.13 file opened, two rows edited, saved,
+    edited again, the Edit taken back, saved again."""
+
+    def EditRow(self, position, value):
+        b = self.browser
+        b.ClickRow("list-md", position)
+        box = b.Element("value")
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys(value)
+        b.Click("edit")
+
+    def Marked(self):
+        return self.browser.driver.execute_script(
+            "return [...document.querySelectorAll('#list-md .list-row.changed')]"
+            ".map((row) => [Number(row.dataset.position), row.getAttribute('aria-description')]);")
+
+    def test_open_edit_save_edit_undo_save(self):
+        b = self.browser
+        b.Click("load")
+        self.assertEqual(b.Element("load-file").get_attribute("accept"), ".md2,.md")
+        b.Choose("base.md", TRACK_MD)
+        # Opened for editing, not converted: the view expands itself.
+        b.WaitFor("document.getElementById('status-loaded').hidden === false")
+        state = b.State()
+        self.assertIn("list-md", b.Shown())
+        self.assertFalse(state["convert"]["enabled"])
+        self.assertFalse(state["save"]["enabled"])
+        self.assertEqual(b.driver.title, "base.md - Magicdata Converter")
+        self.assertEqual(self.Row("list-md", 2), "196       ; fw")
+
+        self.EditRow(2, "7")
+        self.EditRow(3, "8")
+        self.assertEqual(self.Row("list-md", 2), "7         ; fw")
+        self.assertEqual(self.Marked(), [[2, "changed"], [3, "changed"]])
+        self.assertEqual(b.driver.title, "*base.md - Magicdata Converter")
+        b.Click("save")
+        first = WithRow(WithRow(TRACK_MD, 2, b"7         ; fw"), 3, b"8         ; rw")
+        self.assertEqual(b.Download("base.md"), first)
+        self.assertEqual(b.driver.title, "base.md - Magicdata Converter")
+        self.assertFalse(b.State()["save"]["enabled"])
+
+        self.EditRow(4, "9")
+        self.assertTrue(b.State()["save"]["enabled"])
+        self.assertEqual([m[0] for m in self.Marked()], [2, 3, 4])
+        # Ctrl+Z from the list takes the Edit back: back at what was saved.
+        b.Element("list-md").send_keys(Keys.CONTROL, "z")
+        self.assertEqual(self.Row("list-md", 4), "158       ; 1st")
+        self.assertFalse(b.State()["save"]["enabled"])
+        self.assertEqual(b.driver.title, "base.md - Magicdata Converter")
+        b.Element("list-md").send_keys(Keys.CONTROL, "y")
+        self.assertEqual(self.Row("list-md", 4), "9         ; 1st")
+        b.Element("list-md").send_keys(Keys.CONTROL, Keys.SHIFT, "z")
+        self.assertEqual(self.Row("list-md", 4), "9         ; 1st")
+        b.Element("list-md").send_keys(Keys.CONTROL, "z")
+        self.EditRow(5, "1")
+        os.remove(os.path.join(b.downloads, "base.md"))
+        b.Click("save")
+        self.assertEqual(b.Download("base.md"), WithRow(first, 5, b"1         ; 2nd"))
+
+    def test_not_a_number_asks_and_a_line_end_is_refused(self):
+        b = self.browser
+        b.Click("load")
+        b.Choose("base.md", TRACK_MD)
+        b.WaitFor("document.getElementById('status-loaded').hidden === false")
+        self.EditRow(2, "abc")
+        b.WaitFor("document.getElementById('not-a-number').open")
+        self.assertEqual(b.Element("not-a-number-text").text,
+                         '"abc" is not a number. Write it anyway?')
+        b.Click("not-a-number-no")
+        self.assertEqual(self.Row("list-md", 2), "196       ; fw")
+        self.EditRow(2, "abc")
+        b.Click("not-a-number-yes")
+        self.assertEqual(self.Row("list-md", 2), "abc       ; fw")
+        # Pasted: a tab (a text box of a page drops line ends itself) and a
+        # character that Windows-1252 does not have.
+        for pasted, reason in (("1\\t2", "holds a line end or another control character"),
+                               ("\u03a912", "which a magic data file cannot hold")):
+            b.driver.execute_script(
+                "const box = document.getElementById('value');"
+                "box.value = '" + pasted + "'; box.dispatchEvent(new Event('input'));")
+            b.Click("edit")
+            self.assertIn(reason, b.Element("message").text)
+            self.assertEqual(self.Row("list-md", 2), "abc       ; fw")
 
 
 class Drop(PageTest):

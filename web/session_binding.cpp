@@ -89,13 +89,27 @@ val ListOf(const ListView& list, const RowList& rows) {
   out.set("revision", static_cast<double>(list.revision));
   out.set("replaced", list.replaced);
   out.set("count", static_cast<int>(rows.Count()));
+  val changed = val::array();
+  for (const int position : list.changed) changed.call<void>("push", position);
+  out.set("changed", changed);
   return out;
 }
 
 val RequestOf(const FileRequest& request) {
   val out = val::object();
   out.set("kind", std::string(request.kind == FileRequest::Kind::kOpen ? "open" : "save"));
-  out.set("filter", request.filter);
+  val filters = val::array();
+  for (const FileFilter& filter : request.filters) {
+    val entry = val::object();
+    entry.set("description", filter.description);
+    val extensions = val::array();
+    for (const std::u16string& extension : filter.extensions) {
+      extensions.call<void>("push", extension);
+    }
+    entry.set("extensions", extensions);
+    filters.call<void>("push", entry);
+  }
+  out.set("filters", filters);
   out.set("filterIndex", request.filter_index);
   out.set("title", request.title);
   // A browser offers no folder: the name alone is what a download is called.
@@ -124,6 +138,8 @@ const char* QuestionName(Question question) {
   switch (question) {
     case Question::kSaveChanges:
       return "save-changes";
+    case Question::kNotANumber:
+      return "not-a-number";
   }
   return "unknown";
 }
@@ -163,9 +179,12 @@ class WebSession {
     out.set("title", view.title);
     out.set("fileRequest", view.file_request ? RequestOf(*view.file_request) : val::null());
     out.set("focus", view.focus ? static_cast<int>(*view.focus) : -1);
-    out.set("failure", view.failure);
+    out.set("message", view.message);
     out.set("question",
             view.question ? val(std::string(QuestionName(*view.question))) : val::null());
+    out.set("questionText", view.question_text);
+    out.set("canUndo", view.can_undo);
+    out.set("canRedo", view.can_redo);
     // Whether closing the tab would lose work: the page asks before it goes.
     out.set("unsaved", session_.HasUnsavedWork());
     return out;
@@ -219,6 +238,9 @@ class WebSession {
   void MdListKeyUp(bool pressed_in_list) { session_.MdListKeyUp(pressed_in_list); }
   void TypeValue(const std::u16string& value) { session_.TypeValue(value); }
   void Edit() { session_.Edit(); }
+  void Undo() { session_.Undo(); }
+  void Redo() { session_.Redo(); }
+  void AnswerNotANumber(bool write) { session_.AnswerNotANumber(write); }
 
   // The answer to "Save changes?": "save", "discard" or "cancel". Anything
   // else is taken as Cancel, which changes nothing.
@@ -261,5 +283,8 @@ EMSCRIPTEN_BINDINGS(md2conv) {
       .function("MdListKeyUp", &WebSession::MdListKeyUp)
       .function("TypeValue", &WebSession::TypeValue)
       .function("Edit", &WebSession::Edit)
+      .function("Undo", &WebSession::Undo)
+      .function("Redo", &WebSession::Redo)
+      .function("AnswerNotANumber", &WebSession::AnswerNotANumber)
       .function("AnswerSaveChanges", &WebSession::AnswerSaveChanges);
 }
