@@ -67,6 +67,7 @@ class ConverterWindowEditingTest : public QObject {
   void KeyReleaseWithNoRowSelected();
   void ProgramChangesRunNoSelectionHandler();
   void LoadConvertEditSave();
+  void OpenEditSaveUndoSave();
 };
 
 void ConverterWindowEditingTest::SelectingAnMdRow_data() {
@@ -457,6 +458,77 @@ void ConverterWindowEditingTest::LoadConvertEditSave() {
   QTest::mouseClick(form.save_button, Qt::LeftButton);
 
   QCOMPARE(FileBytes(folder / "track.md"), FileBytes(WindowTestdata("track_edited.md")));
+}
+
+// The modder's round in the window: a Gp3 1.13 file opened, two rows
+// edited and marked, saved back, edited again, Ctrl+Z, saved again; a value
+// that is no number asked about.
+void ConverterWindowEditingTest::OpenEditSaveUndoSave() {
+  TempFolder folder;
+  md2conv::testing::PutFile(folder / "base.md", FileBytes(Fixture("track.md")));
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  window.Load(folder / "base.md");
+  // Opened for editing: the window expanded itself, nothing to convert.
+  QVERIFY(!form.reduce_button->isHidden());
+  QVERIFY(form.md_list->isVisible());
+  QVERIFY(!form.convert_button->isEnabled());
+  QVERIFY(!form.save_button->isEnabled());
+  QCOMPARE(form.windowTitle(), QString("base.md - Magicdata Converter"));
+  const auto changed = [&form](int position) {
+    return form.md_list->model()->index(position, 0).data(Qt::AccessibleDescriptionRole);
+  };
+  QVERIFY(!changed(2).isValid());
+
+  for (const auto& [position, value] : {std::pair{2, "7"}, std::pair{3, "8"}}) {
+    window.ClickMd(position);
+    window.TypeValue(value);
+    window.PressEdit();
+  }
+  QCOMPARE(RowText(form.MdRows(), 2), QString("7         ; fw"));
+  QCOMPARE(changed(2).toString(), QString("changed"));
+  QCOMPARE(changed(3).toString(), QString("changed"));
+  QVERIFY(!changed(4).isValid());
+  QCOMPARE(form.windowTitle(), QString("*base.md - Magicdata Converter"));
+
+  // Save suggests the file opened, and writes it back.
+  window.dialogs.QueueSave(Q(folder / "base.md"));
+  form.save_button->click();
+  QCOMPARE(window.dialogs.shown().back().file_name, QString("base.md"));
+  QCOMPARE(RowsOfFile(folder / "base.md"), form.MdRows());
+  QCOMPARE(form.windowTitle(), QString("base.md - Magicdata Converter"));
+  QVERIFY(form.edit_button->isEnabled());
+  QVERIFY(form.value_box->isEnabled());
+
+  window.ClickMd(4);
+  window.TypeValue("9");
+  window.PressEdit();
+  QVERIFY(form.save_button->isEnabled());
+  // Ctrl+Z in the list takes the Edit back; back at what was saved.
+  form.md_list->setFocus();
+  QTest::keyClick(form.md_list, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(RowText(form.MdRows(), 4), QString("158       ; 1st"));
+  QVERIFY(!form.save_button->isEnabled());
+  QTest::keyClick(form.md_list, Qt::Key_Y, Qt::ControlModifier);
+  QCOMPARE(RowText(form.MdRows(), 4), QString("9         ; 1st"));
+  QTest::keyClick(form.md_list, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(form.md_list, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(RowText(form.MdRows(), 4), QString("9         ; 1st"));
+
+  // A value that is no number: asked, and No writes nothing.
+  window.ClickMd(5);
+  window.TypeValue("abc");
+  window.dialogs.QueueYesNo(false);
+  window.PressEdit();
+  QCOMPARE(window.dialogs.yes_no_questions(),
+           std::vector<QString>{"\"abc\" is not a number. Write it anyway?"});
+  QCOMPARE(RowText(form.MdRows(), 5), QString("146       ; 2nd"));
+
+  window.dialogs.QueueSave(Q(folder / "base.md"));
+  form.save_button->click();
+  QCOMPARE(RowsOfFile(folder / "base.md"), form.MdRows());
+  QCOMPARE(RowText(RowsOfFile(folder / "base.md"), 4), QString("9         ; 1st"));
 }
 
 QTEST_MAIN(ConverterWindowEditingTest)
