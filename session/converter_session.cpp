@@ -860,6 +860,8 @@ void ConverterSession::ApplyEdit(int position, std::u16string row) {
   history_.push_back(Change{position, std::move(before), row});
   ++done_;
   PutRow(position, row);
+  // "Saved!" is not true of the rows once they change.
+  shown_ &= ~unsigned{kSavedShown};
 }
 
 void ConverterSession::PutRow(int position, const std::u16string& row) {
@@ -881,6 +883,7 @@ void ConverterSession::Undo() {
   --done_;
   const Change& change = history_[done_];
   PutRow(change.position, change.before);
+  shown_ &= ~unsigned{kSavedShown};
 }
 
 void ConverterSession::Redo() {
@@ -889,6 +892,7 @@ void ConverterSession::Redo() {
   const Change& change = history_[done_];
   ++done_;
   PutRow(change.position, change.after);
+  shown_ &= ~unsigned{kSavedShown};
 }
 
 void ConverterSession::NewRows(ListState& list) {

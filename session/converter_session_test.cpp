@@ -917,7 +917,8 @@ const Case kEditorCases[] = {
       {"md 3", {}},
       {"type 8", {}},
       {"edit",
-       {"md_row.3=8         ; rw", "unsaved=yes", "save_button.enabled=yes", "changed=2,3"}},
+       {"md_row.3=8         ; rw", "unsaved=yes", "save_button.enabled=yes", "changed=2,3",
+        "saved_label.visible=no"}},
       // The dialog suggests the file last saved.
       {"save", {"request.name=good.md", "request.folder=."}},
       {"save-as other.md", {"saved.other.md=md_rows"}},
