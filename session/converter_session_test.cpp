@@ -504,7 +504,10 @@ const Case kViewCases[] = {
       {"load", {"question=save-changes", "request=none"}},
       {"answer save", {"request=save", "request.name=good.md"}},
       // Written, then Load goes on with its open request.
-      {"save-as good.md", {"saved.good.md=md_rows", "request=open", "unsaved=no"}},
+      // The save says so as a plain Save does.
+      {"save-as good.md",
+       {"saved.good.md=md_rows", "request=open", "unsaved=no", "announced=saved_label",
+        "focus=load_button"}},
       {"cancel", {}},
       // A file dropped or named asks too; Discard then loads it.
       {"expand", {}},
