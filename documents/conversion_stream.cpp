@@ -5,8 +5,14 @@
 
 #include "documents/code_page.h"
 #include "documents/file_io.h"
+#include "documents/md_row.h"
 
 namespace md2conv {
+
+Status AlreadyMdFile() {
+  return Status::Error(
+      "is already a Gp3 1.13 file (its first row is \"[gp3 magic file]\"); nothing was written");
+}
 
 void ConversionStream::TakeHead(std::string_view& md2, std::string& md) {
   LinePart part;
@@ -67,6 +73,11 @@ Status ConversionStream::Finish(std::string& md) {
 }
 
 void ConversionStream::TakeHeadPart(int row, std::string_view bytes) {
+  // One byte more than the header tells a longer first line from it.
+  constexpr std::size_t kHeaderTold = 17;
+  if (row == 0 && first_line_.size() < kHeaderTold) {
+    first_line_.append(bytes.substr(0, kHeaderTold - first_line_.size()));
+  }
   // A row the table never reads, or reads only the start of, costs no
   // memory however long it is.
   const std::size_t wanted = TableReadsCharacters(row);
@@ -75,6 +86,10 @@ void ConversionStream::TakeHeadPart(int row, std::string_view bytes) {
 }
 
 void ConversionStream::EndHeadLine(std::string& md) {
+  if (head_.Count() == 0) {
+    md_file_ = IsMdHeader(DecodeWindows1252(first_line_));
+    first_line_ = std::string();
+  }
   head_.AppendFilled(head_line_.size(),
                      [this](char16_t* out) { DecodeWindows1252(head_line_, out); });
   head_line_.clear();
@@ -83,6 +98,12 @@ void ConversionStream::EndHeadLine(std::string& md) {
 
 void ConversionStream::BuildTable(std::string& md) {
   table_built_ = true;
+  if (md_file_) {
+    converted_ = AlreadyMdFile();
+    head_ = RowList();
+    head_line_ = std::string();
+    return;
+  }
   RowList table;
   converted_ = ConvertMd2ToMd(head_, table, separator_);
   // The head is not needed again: its memory goes back before the table's

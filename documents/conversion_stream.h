@@ -15,6 +15,10 @@
 
 namespace md2conv {
 
+// A file whose first line is the header of an MD file ("[gp3 magic file]")
+// is a Gp3 1.13 file already, converted never: that fails, with the reason
+// AlreadyMdFile gives.
+//
 // Converts the bytes of an MD2 file to the bytes of its MD file as they come,
 // a piece at a time, in memory that does not grow with the lines after the
 // first 94: the result is byte for byte what ReadTextRows, ConvertMd2ToMd and
@@ -24,6 +28,8 @@ namespace md2conv {
 // later line is a tail row, which a decode and an encode give back unchanged
 // (every byte is a Windows-1252 character), so its bytes are copied with
 // their line end made CR LF.
+Status AlreadyMdFile();
+
 class ConversionStream {
  public:
   explicit ConversionStream(char16_t decimal_separator = SystemDecimalSeparator())
@@ -72,6 +78,9 @@ class ConversionStream {
   RowList head_;           // the rows before the tail, as far as the table reads them
   std::string head_line_;  // what the table reads of the head line being read
   std::string not_kept_;   // the tail's bytes after a failed conversion
+  // The start of the first line, as far as it tells an MD file's header.
+  std::string first_line_;
+  bool md_file_ = false;  // the first line is an MD file's header
 };
 
 // Converts the MD2 file `md2` (a file by its path, or one already open such

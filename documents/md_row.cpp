@@ -4,6 +4,7 @@
 #include <string>
 
 #include "documents/code_page.h"
+#include "documents/printable_text.h"
 
 namespace md2conv {
 namespace {
@@ -68,6 +69,47 @@ std::optional<std::u16string> BuildMdRow(std::u16string_view value,
   row += description;
   return row;
 }
+
+std::u16string MdRowTextAfterValue(std::u16string_view row) {
+  const std::size_t semicolon = row.find(u';');
+  if (semicolon == std::u16string_view::npos) return {};
+  return Trimmed(row.substr(semicolon + 1));
+}
+
+std::string MdValueRefusal(std::u16string_view value) {
+  if (value.empty()) return "the value is empty";
+  for (const char16_t c : value) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      return "the value \"" + PrintableText(ToUtf8(value)) +
+             "\" holds a line end or another control character";
+    }
+  }
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char16_t c = value[i];
+    if (c != u'?' && EncodeWindows1252(c) == '?') {
+      // A character beyond U+FFFF is two UTF-16 units: name it whole.
+      const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < value.size() &&
+                        value[i + 1] >= 0xDC00 && value[i + 1] <= 0xDFFF;
+      return "the value \"" + PrintableText(ToUtf8(value)) + "\" holds \"" +
+             PrintableText(ToUtf8(value.substr(i, pair ? 2 : 1))) +
+             "\", which a magic data file cannot hold (its code page is Windows-1252)";
+    }
+  }
+  // Every character is one byte in the file from here on.
+  return MdRowRefusal(value, u"-");
+}
+
+std::optional<std::u16string> EditMdRow(std::u16string_view row, std::u16string_view value) {
+  if (!MdValueRefusal(value).empty()) return std::nullopt;
+  std::u16string edited(value);
+  const std::size_t semicolon = row.find(u';');
+  if (semicolon == std::u16string_view::npos) return edited;
+  edited.resize(kValueColumns, u' ');
+  edited += row.substr(semicolon);
+  return edited;
+}
+
+bool IsMdHeader(std::u16string_view row) { return row == u"[gp3 magic file]"; }
 
 bool ReplaceRow(RowList& rows, int position, std::u16string_view row) {
   if (!rows.RowAt(position)) return false;

@@ -55,6 +55,27 @@ std::optional<std::u16string> BuildMdRow(std::u16string_view value,
 // empty when it does not.
 std::string MdRowRefusal(std::u16string_view value, std::u16string_view description);
 
+// The row's own text after its first ";", trimmed: what an Edit keeps of the
+// row. Empty for a row without ";".
+std::u16string MdRowTextAfterValue(std::u16string_view row);
+
+// Why `value` cannot be written as the value of an MD row, for a person to
+// read; empty when it can. Refused: an empty value, a control character (a
+// line end among them, which would split the row), a character the file's
+// code page cannot hold, more than 10 characters, or a ";" (which would end
+// the value early when the row is read again).
+std::string MdValueRefusal(std::u16string_view value);
+
+// `row` with its value replaced by `value` and nothing else changed: the
+// value padded with blanks to ten characters, then the row's text from its
+// first ";" on, as it stands; a row without ";" becomes `value` alone.
+// Refused (nothing) where MdValueRefusal refuses `value`.
+std::optional<std::u16string> EditMdRow(std::u16string_view row, std::u16string_view value);
+
+// True for the header row of an MD file, the first row the conversion
+// writes: a file that starts with it is a Gp3 1.13 file already.
+bool IsMdHeader(std::u16string_view row);
+
 // Replaces the row at `position` of `rows` with `row`, by removing it and
 // inserting the new row at the same position; every other row keeps its
 // place. Fails, changing nothing, when no row is at `position`.

@@ -208,7 +208,11 @@ void CheckStreaming(std::string_view file, char16_t separator, std::size_t piece
   RowList rows;
   md2conv::Status expected = md2conv::ParseTextRows(file, rows);
   std::string expected_md;
-  if (expected.ok()) {
+  const std::optional<std::u16string_view> first = rows.RowAt(0);
+  if (expected.ok() && first && md2conv::IsMdHeader(*first)) {
+    // A Gp3 1.13 file is refused, not converted again.
+    expected = md2conv::AlreadyMdFile();
+  } else if (expected.ok()) {
     RowList md;
     expected = md2conv::ConvertMd2ToMd(rows, md, separator);
     if (expected.ok()) expected_md = md2conv::FormatTextRows(md);

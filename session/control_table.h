@@ -146,6 +146,26 @@ constexpr const ControlRow& RowOf(Control control) {
   return kControlTable[static_cast<std::size_t>(control)];
 }
 
+// What the user does by key alone, with no control of its own.
+enum class KeyCommand {
+  kUndo,  // takes the last Edit back
+  kRedo,  // takes the Edit taken back again
+};
+
+// One key of a command: from anywhere in the window but a box the user types
+// in, whose own keys take back typing, and not while a question is open.
+struct KeyCommandRow {
+  KeyCommand command;
+  std::string_view role;      // the command's one name across the front ends
+  std::string_view shortcut;  // the key, as the control table writes it: "Ctrl+Z"
+};
+
+inline constexpr KeyCommandRow kKeyCommandTable[] = {
+    {KeyCommand::kUndo, "undo", "Ctrl+Z"},
+    {KeyCommand::kRedo, "redo", "Ctrl+Y"},
+    {KeyCommand::kRedo, "redo", "Ctrl+Shift+Z"},
+};
+
 // What assistive technology calls a row of a list that holds no text, in
 // every front end, so that an empty row is not read out as nothing.
 inline constexpr std::string_view kEmptyRowReaderName = "blank";

@@ -6,9 +6,11 @@
 #include <system_error>
 #include <utility>
 
+#include "documents/code_page.h"
 #include "documents/conversion.h"
 #include "documents/file_io.h"
 #include "documents/md_row.h"
+#include "documents/number_text.h"
 #include "documents/text_file.h"
 
 namespace md2conv {
@@ -28,24 +30,42 @@ constexpr int kReducedActionsTop = 120;
 constexpr int kExpandedActionsLeft = 7920;
 constexpr int kExpandedActionsTop = 3120;
 
+constexpr TwipsRect TableGeometry(const ControlRow& row) {
+  return TwipsRect{row.left, row.top, row.width, row.height};
+}
+
 // The list layouts: one list at full height, or the MD2 rows above the MD
-// rows with 60 twips between them.
-constexpr TwipsRect kFullHeightList{120, 120, 7695, 8025};
-constexpr TwipsRect kUpperList{120, 120, 7695, 4020};
-constexpr TwipsRect kLowerList{120, 4200, 7695, 4020};
+// rows as the table places them, with 60 twips between them.
+constexpr int kFullListHeight = 8025;
+constexpr TwipsRect kUpperList = TableGeometry(RowOf(Control::kMd2List));
+constexpr TwipsRect kLowerList = TableGeometry(RowOf(Control::kMdList));
+constexpr TwipsRect kFullHeightList{kUpperList.left, kUpperList.top, kUpperList.width,
+                                    kFullListHeight};
+// The top of the edit row's boxes, and the gap between the list and them.
+constexpr int kValueRowTop = RowOf(Control::kValueBox).top;
+constexpr int kListToValueRow = kValueRowTop - kFullListHeight;
+// The gap between the description box and the right-hand column.
+constexpr int kDescriptionToRightColumn =
+    RowOf(Control::kShowFrame).left -
+    (RowOf(Control::kDescriptionBox).left + RowOf(Control::kDescriptionBox).width);
 
 // The expanded view laid out smaller, for a screen it does not fit. The
 // frames of the right-hand column stand two abreast: "Show " above
 // "Desc nr. " in the first column, "Actions " in the second, Edit under it.
 // Everything else keeps its distance from the window's right and bottom
 // edges, and the lists take what is left.
-constexpr int kRightColumnsWidth = kExpandedWidth - 6360;    // from the first column to the edge
-constexpr int kSecondColumn = 1560;                          // from the first column
-constexpr int kListToRightColumn = 105 + 120;                // the list's left and the gap
-constexpr int kValueRowFromBottom = kExpandedHeight - 8640;  // the top of the value box
+constexpr int kSecondColumn = 1560;  // from the first column
+// From the first column to the edge.
+constexpr int kRightColumnsWidth =
+    kExpandedWidth - (RowOf(Control::kShowFrame).left - kSecondColumn);
+// The list's left and the gap.
+constexpr int kListToRightColumn = kUpperList.left + kDescriptionToRightColumn;
+constexpr int kValueRowFromBottom = kExpandedHeight - kValueRowTop;
 constexpr int kMinListWidth = 2400;
-// The Edit button stands under the Actions frame (120 + 2775) with a gap.
-constexpr int kMinValueRowTop = 120 + 2775 + 105 + 45;
+// The Edit button stands under the Actions frame with a gap.
+constexpr int kMinValueRowTop = RowOf(Control::kShowFrame).top +
+                                RowOf(Control::kActionsFrame).height + kDescriptionToRightColumn +
+                                (kValueRowTop - RowOf(Control::kEditButton).top);
 constexpr int kMinCompactWidth = kMinListWidth + kListToRightColumn + kRightColumnsWidth;
 constexpr int kMinCompactHeight = kMinValueRowTop + kValueRowFromBottom;
 
@@ -58,13 +78,14 @@ constexpr std::string_view kLoadedFileRefusal =
 constexpr std::u16string_view kSaveChangesTitle = u"Save changes?";
 constexpr std::u16string_view kSaveChangesText =
     u"The converted rows hold changes that were not saved.";
+constexpr std::u16string_view kNotANumberTitle = u"Not a number";
 
 // The file dialogs' filters and titles; the titles say what the dialogs are
 // for, in the words of the buttons' tooltips.
-constexpr std::u16string_view kOpenFilter = u"Gp3 2k Magicdata(*.md2)|*.md2|";
+constexpr std::u16string_view kMd2FilterName = u"Gp3 2k Magicdata";
+constexpr std::u16string_view kMdFilterName = u"Gp3 1.13 Magicdata";
 constexpr int kOpenFilterIndex = 0;
 constexpr std::u16string_view kOpenTitle = u"Load MD2 file";
-constexpr std::u16string_view kSaveFilter = u"Gp3 1.13 Magicdata(*.md)|*.md|";
 constexpr int kSaveFilterIndex = 1;
 constexpr std::u16string_view kSaveTitle = u"Save MD file";
 // The extension the save dialog adds to a name typed without any, as
@@ -80,9 +101,15 @@ std::u16string Widened(std::string_view ascii) {
   return std::u16string(ascii.begin(), ascii.end());
 }
 
-TwipsRect TableGeometry(const ControlRow& row) {
-  return TwipsRect{row.left, row.top, row.width, row.height};
+std::vector<FileFilter> OpenFilters() {
+  // The MD2 files first: Load is for them before all.
+  return {{std::u16string(kMd2FilterName), {u"md2"}}, {std::u16string(kMdFilterName), {u"md"}}};
 }
+
+std::vector<FileFilter> SaveFilters() { return {{std::u16string(kMdFilterName), {u"md"}}}; }
+
+// The first row the editable positions start at, and one past the last.
+constexpr int kFirstEditablePosition = 2;
 
 }  // namespace
 
@@ -101,7 +128,7 @@ void ConverterSession::StartUp() {
   md2_list_.visible = true;
   md_list_.visible = false;
   PutListsFullHeight();
-  Reduce();
+  ToReduced();
   // The first control in the keyboard order that is visible and enabled.
   focus_ = Control::kLoadButton;
 }
@@ -109,7 +136,6 @@ void ConverterSession::StartUp() {
 void ConverterSession::Begin() {
   focus_.reset();
   announced_.reset();
-  failure_.clear();
   message_.clear();
 }
 
@@ -132,12 +158,8 @@ ConverterSession::ExpandedLayout ConverterSession::Layout() const {
   const int height = within(screen_height_, kMinCompactHeight, kExpandedHeight);
   const int right_left = width - kRightColumnsWidth;
   const int value_top = height - kValueRowFromBottom;
-  return {width,
-          height,
-          right_left - kListToRightColumn,
-          value_top - (8640 - kFullHeightList.height),
-          right_left,
-          true};
+  return {width,      height, right_left - kListToRightColumn, value_top - kListToValueRow,
+          right_left, true};
 }
 
 TwipsRect ConverterSession::ListGeometry(bool upper, const ExpandedLayout& layout) const {
@@ -191,12 +213,11 @@ SessionView ConverterSession::View() const {
          {Control::kEditLabel, Control::kValueBox, Control::kDescriptionBox}) {
       view[below].geometry.top -= shift;
     }
-    view[Control::kDescriptionBox].geometry.width =
-        layout.right_left - 105 - view[Control::kDescriptionBox].geometry.left;
+    view[Control::kDescriptionBox].geometry.width = layout.right_left - kDescriptionToRightColumn -
+                                                    view[Control::kDescriptionBox].geometry.left;
     view[Control::kShowFrame].geometry.left = layout.right_left;
     view[Control::kRowNumberFrame].geometry.left = layout.right_left;
-    view[Control::kRowNumberFrame].geometry.top =
-        RowOf(Control::kShowFrame).top + RowOf(Control::kShowFrame).height + 105;
+    view[Control::kRowNumberFrame].geometry.top = RowOf(Control::kRowNumberFrame).top;
     view[Control::kEditButton].geometry.left = layout.right_left + kSecondColumn;
     view[Control::kEditButton].geometry.top -= shift;
     if (expanded) {
@@ -206,16 +227,20 @@ SessionView ConverterSession::View() const {
   }
   view[Control::kViewLabel].text = expanded ? kReduceCaption : kExpandCaption;
 
-  view[Control::kLoadedLabel].visible = loaded_shown_;
-  view[Control::kDoneLabel].visible = done_shown_;
-  view[Control::kSavedLabel].visible = saved_shown_;
+  view[Control::kLoadedLabel].visible = (shown_ & kLoadedShown) != 0;
+  view[Control::kDoneLabel].visible = (shown_ & kDoneShown) != 0;
+  view[Control::kSavedLabel].visible = (shown_ & kSavedShown) != 0;
 
-  view[Control::kConvertButton].enabled = convert_enabled_;
-  view[Control::kSaveButton].enabled = save_enabled_;
-  view[Control::kEditButton].enabled = edit_enabled_;
-  view[Control::kEditLabel].enabled = edit_enabled_;
-  view[Control::kValueBox].enabled = value_box_enabled_;
-  view[Control::kDescriptionBox].enabled = description_box_enabled_;
+  // Convert while there are MD2 rows and no whole MD rows; the edit row
+  // while there are whole MD rows (also after a Save: editing goes on); Save
+  // while they hold work not saved yet.
+  const bool editing = phase_ == Phase::kEditing;
+  view[Control::kConvertButton].enabled = phase_ == Phase::kLoaded;
+  view[Control::kSaveButton].enabled = HasUnsavedWork();
+  view[Control::kEditButton].enabled = editing;
+  view[Control::kEditLabel].enabled = editing;
+  view[Control::kValueBox].enabled = editing;
+  view[Control::kDescriptionBox].enabled = phase_ != Phase::kLoaded;
 
   view[Control::kMd2RowNumberBox].text = md2_row_number_;
   view[Control::kMdRowNumberBox].text = md_row_number_;
@@ -237,22 +262,40 @@ SessionView ConverterSession::View() const {
   };
   put_list(Control::kMd2List, md2_list_, view.md2_list);
   put_list(Control::kMdList, md_list_, view.md_list);
+  if (editing) {
+    for (std::size_t i = 0; i < base_rows_.size(); ++i) {
+      const int position = kFirstEditablePosition + static_cast<int>(i);
+      const std::optional<std::u16string_view> row = md_rows_.RowAt(position);
+      if (row && *row != base_rows_[i]) view.md_list.changed.push_back(position);
+    }
+  }
 
   view.window_width = expanded ? layout.width : kReducedWidth;
   view.window_height = expanded ? layout.height : kReducedHeight;
-  view.title = kTitle;
+  // The open file's name first, as desktop programs have it, with a "*" for
+  // work not saved yet.
+  const fs::path& open_file = !md_file_.empty() ? md_file_ : md2_file_;
+  if (open_file.empty()) {
+    view.title = kTitle;
+  } else {
+    view.title = (HasUnsavedWork() ? u"*" : u"") + open_file.filename().u16string() + u" - " +
+                 std::u16string(kTitle);
+  }
   view.file_request = file_request_;
   view.focus = focus_;
   view.announced = announced_;
-  view.failure = failure_;
   view.message = message_;
   view.question = question_;
   if (question_ == Question::kSaveChanges) {
     view.question_title = kSaveChangesTitle;
     view.question_text = kSaveChangesText;
+  } else if (question_ == Question::kNotANumber) {
+    view.question_title = kNotANumberTitle;
+    view.question_text = question_text_;
   }
+  view.can_undo = editing && done_ > 0;
+  view.can_redo = editing && done_ < history_.size();
   view.exit = exit_;
-  if (!front_end_.modal_messages) view.message.clear();
   if (!front_end_.exit) {
     view[Control::kExitButton].visible = false;
     view[Control::kExitLabel].visible = false;
@@ -260,13 +303,21 @@ SessionView ConverterSession::View() const {
   return view;
 }
 
+bool ConverterSession::HasUnsavedWork() const {
+  return phase_ == Phase::kEditing && saved_at_ != done_;
+}
+
 void ConverterSession::Load() {
   Begin();
   if (!Ask(Pending::kLoad)) return;
+  AskOpenName();
+}
+
+void ConverterSession::AskOpenName() {
   // No name filled in: Enter alone must not load a file again over rows that
   // are not saved yet.
   file_request_ = FileRequest{FileRequest::Kind::kOpen,
-                              std::u16string(kOpenFilter),
+                              OpenFilters(),
                               kOpenFilterIndex,
                               std::u16string(kOpenTitle),
                               open_folder_,
@@ -290,33 +341,36 @@ void ConverterSession::OpenFile(const std::filesystem::path& path) {
   ReadAndTake(path);
 }
 
-void ConverterSession::ReadAndTake(const std::filesystem::path& path) {
-  open_folder_ = path.parent_path();
-  // Only a regular file: opening a FIFO waits for a writer that may never
-  // come, and a device may never end. The type is looked at without opening.
+bool ConverterSession::RefuseNonRegular(const std::filesystem::path& path, std::string_view verb) {
+  // Only a regular file: opening a FIFO waits for the other end, which may
+  // never come, and a device may never end. The type is looked at without
+  // opening.
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   const auto refuse = [&](std::string_view kind) {
-    Fail(Status::Error("cannot read: it is " + std::string(kind) + ", not a regular file")
+    Fail(Status::Error("cannot " + std::string(verb) + ": it is " + std::string(kind) +
+                       ", not a regular file")
              .WithFile(PathText(path)));
+    return true;
   };
   switch (status.type()) {
     case fs::file_type::directory:
-      refuse("a folder");
-      return;
+      return refuse("a folder");
     case fs::file_type::fifo:
-      refuse("a FIFO (named pipe)");
-      return;
+      return refuse("a FIFO (named pipe)");
     case fs::file_type::block:
     case fs::file_type::character:
-      refuse("a device");
-      return;
+      return refuse("a device");
     case fs::file_type::socket:
-      refuse("a socket");
-      return;
+      return refuse("a socket");
     default:
-      break;
+      return false;
   }
+}
+
+void ConverterSession::ReadAndTake(const std::filesystem::path& path) {
+  open_folder_ = path.parent_path();
+  if (RefuseNonRegular(path, "read")) return;
   // Read aside first, so a name that cannot be read keeps the rows the user
   // has not saved yet.
   read_rows_.Clear();
@@ -326,8 +380,7 @@ void ConverterSession::ReadAndTake(const std::filesystem::path& path) {
     Fail(read);
     return;
   }
-  TakeLoadedRows(path);
-  md2_file_on_disk_ = true;
+  TakeLoadedRows(path, /*on_disk=*/true);
 }
 
 void ConverterSession::OpenBytes(std::string_view bytes, const std::filesystem::path& name) {
@@ -352,52 +405,83 @@ void ConverterSession::ParseAndTake(std::string_view bytes, const std::filesyste
     Fail(read.WithFile(PathText(name)));
     return;
   }
-  TakeLoadedRows(name);
-  md2_file_on_disk_ = false;
+  TakeLoadedRows(name, /*on_disk=*/false);
 }
 
-void ConverterSession::TakeLoadedRows(std::filesystem::path name) {
+void ConverterSession::TakeLoadedRows(std::filesystem::path name, bool on_disk) {
+  // Whatever "Save changes?" stood in front of this Load is answered now.
+  DropPending();
+  const std::optional<std::u16string_view> first = read_rows_.RowAt(0);
+  if (first && IsMdHeader(*first)) {
+    TakeMdFile(std::move(name));
+    return;
+  }
   md2_file_ = std::move(name);
+  md2_file_on_disk_ = on_disk;
+  md_file_.clear();
   std::swap(md2_rows_, read_rows_);
   read_rows_.Clear();
   md_rows_.Clear();
   NewRows(md2_list_);
   NewRows(md_list_);
   // The MD rows are gone, and the new MD2 rows are a file already.
-  unsaved_ = false;
-  save_enabled_ = false;
+  phase_ = Phase::kLoaded;
+  StartHistory(/*saved=*/false);
 
   if (view_ == ViewMode::kExpanded) {
     md2_list_.visible = true;
     md_list_.visible = false;
     ApplyShow(ShowChoice::kMd2Rows);
-    loaded_shown_ = true;
+    shown_ = kLoadedShown;
     announced_ = Control::kLoadedLabel;
-    done_shown_ = false;
-    saved_shown_ = false;
     md2_row_number_.clear();
     md_row_number_.clear();
     value_.clear();
     description_.clear();
-    edit_enabled_ = false;
-    value_box_enabled_ = false;
-    description_box_enabled_ = false;
-    convert_enabled_ = true;
-    save_enabled_ = false;
+    // Convert is the next step.
+    focus_ = Control::kConvertButton;
     return;
   }
 
   // One click does it all in the reduced view. Nothing of the file before
   // stays shown: its "Saved!" would claim that this one was saved. A
   // conversion that stopped part-way is not saved, because the game cannot
-  // use cut-off rows.
-  done_shown_ = false;
-  saved_shown_ = false;
-  if (RunConvert()) Save();
+  // use cut-off rows. "Loaded!" is as true of this file.
+  shown_ &= kLoadedShown;
+  if (RunConvert()) AskSaveName();
+}
+
+void ConverterSession::TakeMdFile(std::filesystem::path name) {
+  // Written back to where it came from, when the user confirms: it is the
+  // file the MD rows are, not an MD2 file to keep.
+  md_file_ = std::move(name);
+  md2_file_.clear();
+  md2_file_on_disk_ = false;
+  md2_rows_.Clear();
+  std::swap(md_rows_, read_rows_);
+  read_rows_.Clear();
+  NewRows(md2_list_);
+  NewRows(md_list_);
+  phase_ = Phase::kEditing;
+  StartHistory(/*saved=*/true);
+  // The rows are for editing, which the expanded view offers.
+  if (view_ == ViewMode::kReduced) {
+    view_ = ViewMode::kExpanded;
+  }
+  ApplyShow(ShowChoice::kMdRows);
+  shown_ = kLoadedShown;
+  announced_ = Control::kLoadedLabel;
+  md2_row_number_.clear();
+  md_row_number_.clear();
+  value_.clear();
+  description_.clear();
+  // The rows are next: the arrow keys select them.
+  focus_ = Control::kMdList;
 }
 
 void ConverterSession::Convert() {
   Begin();
+  if (!Ask(Pending::kConvert)) return;
   RunConvert();
 }
 
@@ -405,46 +489,62 @@ bool ConverterSession::RunConvert() {
   const Status converted = ConvertMd2ToMd(md2_rows_, md_rows_, decimal_separator_);
   NewRows(md_list_);
   if (!converted.ok()) {
-    // Rows cut off part-way are nothing to save.
-    unsaved_ = false;
-    save_enabled_ = false;
+    // Rows cut off part-way are nothing to save or edit.
+    phase_ = Phase::kLoaded;
+    StartHistory(/*saved=*/false);
     Fail(converted.WithFile(PathText(md2_file_.filename())));
     return false;
   }
 
-  loaded_shown_ = false;
-  saved_shown_ = false;
-  edit_enabled_ = true;
-  unsaved_ = true;
-  // In both views: after a cancelled or failed save in the reduced view the
-  // rows can still be saved, there or after Expand.
-  save_enabled_ = true;
+  phase_ = Phase::kEditing;
+  StartHistory(/*saved=*/false);
+  shown_ = kNoneShown;
   if (view_ == ViewMode::kExpanded) {
     md_list_.visible = true;
     md2_list_.visible = false;
     ApplyShow(ShowChoice::kMdRows);
-    convert_enabled_ = false;
-    done_shown_ = true;
+    shown_ = kDoneShown;
     announced_ = Control::kDoneLabel;
-    value_box_enabled_ = true;
-    description_box_enabled_ = true;
+    // Convert is disabled now: the keys go on from Save, the next step.
+    focus_ = Control::kSaveButton;
   }
   return true;
 }
 
+void ConverterSession::StartHistory(bool saved) {
+  history_.clear();
+  done_ = 0;
+  saved_at_ = saved ? std::optional<std::size_t>(0) : std::nullopt;
+  base_rows_.clear();
+  if (phase_ != Phase::kEditing) return;
+  for (int position = kFirstEditablePosition; position <= kLastEditablePosition; ++position) {
+    const std::optional<std::u16string_view> row = md_rows_.RowAt(position);
+    if (!row) break;
+    base_rows_.emplace_back(*row);
+  }
+}
+
 void ConverterSession::Save() {
   Begin();
-  // Beside the MD2 file, under its name with the extension ".md", so that
-  // Enter alone saves the conversion where it belongs.
+  AskSaveName();
+}
+
+void ConverterSession::AskSaveName() {
+  // The file last saved or opened; else beside the MD2 file, under its name
+  // with the extension ".md", so that Enter alone saves the conversion where
+  // it belongs.
   FileRequest request{FileRequest::Kind::kSave,
-                      std::u16string(kSaveFilter),
+                      SaveFilters(),
                       kSaveFilterIndex,
                       std::u16string(kSaveTitle),
                       {},
                       {},
                       /*confirm_overwrite=*/true,
                       std::u16string(kSaveDefaultExtension)};
-  if (!md2_file_.empty()) {
+  if (!md_file_.empty()) {
+    request.folder = md_file_.parent_path();
+    request.file_name = md_file_.filename();
+  } else if (!md2_file_.empty()) {
     request.folder = md2_file_.parent_path();
     request.file_name = MdPathFor(md2_file_).filename();
   }
@@ -455,7 +555,7 @@ void ConverterSession::SaveFile(const std::filesystem::path& name) {
   Begin();
   file_request_.reset();
   // A name that is there already is the file meant (one picked in the
-  // dialog's list, or a device), whatever its extension.
+  // dialog's list), whatever its extension.
   std::error_code error;
   const bool there = fs::exists(name, error);
   const fs::path path = there ? name : MdPathForSaveName(name);
@@ -465,6 +565,12 @@ void ConverterSession::SaveFile(const std::filesystem::path& name) {
     DropPending();
     Fail(Status::Error("is there already, and was not chosen by that name; nothing was written")
              .WithFile(PathText(path)));
+    return;
+  }
+  // A FIFO would hold the window until something reads it, and a device or
+  // a socket is no file to keep the rows in.
+  if (there && RefuseNonRegular(path, "write")) {
+    DropPending();
     return;
   }
   // The same file under any name: its device and file number (its file
@@ -488,27 +594,24 @@ std::string ConverterSession::SaveBytes() {
   Begin();
   file_request_.reset();
   std::string bytes = FormatTextRows(md_rows_);
-  MarkSaved(md2_file_.empty() ? std::filesystem::path() : MdPathFor(md2_file_).filename());
+  fs::path name;
+  if (!md_file_.empty()) {
+    name = md_file_.filename();
+  } else if (!md2_file_.empty()) {
+    name = MdPathFor(md2_file_).filename();
+  }
+  MarkSaved(std::move(name));
   RunPending();
   return bytes;
 }
 
 void ConverterSession::MarkSaved(std::filesystem::path path) {
   md_file_ = std::move(path);
-  unsaved_ = false;
-  saved_shown_ = true;
+  saved_at_ = done_;
+  shown_ = kSavedShown;
   announced_ = Control::kSavedLabel;
-  done_shown_ = false;
-  loaded_shown_ = false;
-  edit_enabled_ = false;
-  value_box_enabled_ = false;
-  description_box_enabled_ = false;
-  convert_enabled_ = false;
-  save_enabled_ = false;
-  value_.clear();
-  description_.clear();
-  // The next step is a Load; the disabled Save would hand the focus on to
-  // Exit.
+  // Save is disabled until the next change, and would hand the focus on to
+  // Exit; Load does not reverse the flow.
   focus_ = Control::kLoadButton;
 }
 
@@ -547,7 +650,7 @@ void ConverterSession::Exit() {
 }
 
 bool ConverterSession::Ask(Pending pending) {
-  if (!unsaved_) return true;
+  if (!HasUnsavedWork()) return true;
   DropPending();
   question_ = Question::kSaveChanges;
   pending_ = pending;
@@ -556,19 +659,20 @@ bool ConverterSession::Ask(Pending pending) {
 
 void ConverterSession::AnswerSaveChanges(SaveChangesAnswer answer) {
   Begin();
-  if (!question_) return;
+  if (question_ != Question::kSaveChanges) return;
   question_.reset();
   switch (answer) {
     case SaveChangesAnswer::kCancel:
       DropPending();
       return;
     case SaveChangesAnswer::kDiscard:
-      unsaved_ = false;
+      // The rows stay unsaved until what was asked for replaces them: a
+      // Load whose dialog is cancelled keeps them, and asks again.
       RunPending();
       return;
     case SaveChangesAnswer::kSave:
       // The pending step follows once the rows are written.
-      Save();
+      AskSaveName();
       return;
   }
 }
@@ -585,7 +689,7 @@ void ConverterSession::RunPending() {
     case Pending::kNone:
       return;
     case Pending::kLoad:
-      Load();
+      AskOpenName();
       return;
     case Pending::kOpenFile:
       ReadAndTake(std::exchange(pending_path_, {}));
@@ -595,6 +699,9 @@ void ConverterSession::RunPending() {
       ParseAndTake(bytes, std::exchange(pending_path_, {}));
       return;
     }
+    case Pending::kConvert:
+      RunConvert();
+      return;
     case Pending::kExit:
       exit_ = true;
       return;
@@ -608,17 +715,30 @@ void ConverterSession::Expand() {
   // covered by the other would take the keys unseen.
   md2_list_.visible = show_ != ShowChoice::kMdRows;
   md_list_.visible = show_ != ShowChoice::kMd2Rows;
-  // Not the MD list, which the MD2 list covers: the arrow keys would select
-  // its rows unseen.
-  focus_ = Control::kReduceButton;
+  // The next step of the flow: Convert or Save when it is enabled, else the
+  // MD rows when they are seen. Not the MD list covered by the MD2 list: the arrow
+  // keys would select its rows unseen. Else the button at the same place.
+  if (phase_ == Phase::kLoaded) {
+    focus_ = Control::kConvertButton;
+  } else if (HasUnsavedWork()) {
+    focus_ = Control::kSaveButton;
+  } else if (phase_ == Phase::kEditing && md_list_.visible) {
+    focus_ = Control::kMdList;
+  } else {
+    focus_ = Control::kReduceButton;
+  }
 }
 
 void ConverterSession::Reduce() {
   Begin();
+  ToReduced();
+}
+
+void ConverterSession::ToReduced() {
   view_ = ViewMode::kReduced;
   md2_list_.visible = false;
   md_list_.visible = false;
-  done_shown_ = false;
+  shown_ &= ~unsigned{kDoneShown};
   // The keys go on from the button at the same place, not from a hidden
   // control.
   focus_ = Control::kExpandButton;
@@ -677,15 +797,10 @@ void ConverterSession::SelectMdRow(int position) {
   const bool excluded = ShowMdRowNumber(position);
   md_list_.tooltip = row;
   if (excluded) return;
+  // The row's own text, also where it is short or has no ";": never what
+  // another row left in the boxes.
   value_ = MdRowValue(row);
-  // A row too short to have a description leaves the old one standing.
-  const std::optional<std::u16string> description = MdRowDescription(row);
-  if (!description) {
-    failure_ = "row " + std::to_string(RowNumberOf(position)) +
-               " is shorter than 11 characters and has no description";
-    return;
-  }
-  description_ = *description;
+  description_ = MdRowTextAfterValue(row);
 }
 
 void ConverterSession::MdListKeyUp(bool pressed_in_list) {
@@ -697,7 +812,6 @@ void ConverterSession::MdListKeyUp(bool pressed_in_list) {
 bool ConverterSession::ShowMdRowNumber(int position) {
   md_row_number_ = NumberText(RowNumberOf(position));
   if (!IsExcludedPosition(position)) return false;
-  // Edit does not test the position itself: the empty boxes make it refuse.
   md_row_number_ = u"0";
   value_.clear();
   description_.clear();
@@ -710,35 +824,114 @@ void ConverterSession::TypeValue(std::u16string_view value) {
 }
 
 void ConverterSession::Edit(std::u16string_view value) {
-  TypeValue(value);
-  Edit();
+  Begin();
+  value_ = value;
+  TryEdit();
 }
 
 void ConverterSession::Edit() {
   Begin();
-  const std::optional<std::u16string> row = BuildMdRow(value_, description_);
-  if (!row) {
-    Refuse("Nothing was changed: " + MdRowRefusal(value_, description_) + ".");
+  TryEdit();
+}
+
+void ConverterSession::TryEdit() {
+  const std::string refusal = MdValueRefusal(value_);
+  if (!refusal.empty()) {
+    Refuse("Nothing was changed: " + refusal + ".");
+    return;
+  }
+  const int position = md_list_.selected;
+  if (position >= 0 && (IsExcludedPosition(position) || phase_ != Phase::kEditing)) {
+    Refuse(
+        "Nothing was changed: the header, the empty row under it and the bump table are not "
+        "offered for editing.");
     return;
   }
   // The record of the last edit tried ("-1" with no row selected); the
   // replacement goes to the position it holds.
-  edit_position_ = NumberText(md_list_.selected);
-  if (md_list_.selected < 0) {
+  edit_position_ = NumberText(position);
+  if (position < 0) {
     Refuse("Nothing was changed: no row is selected.");
     return;
   }
-  if (!ReplaceRow(md_rows_, md_list_.selected, *row)) {
+  if (!md_rows_.RowAt(position)) {
     Refuse("Nothing was changed: no row is at the selected position.");
     return;
   }
-  // The edited row stays selected, so that the keys go on from it, and the
-  // boxes show it as it now reads.
+  if (!ReadNumber(value_, decimal_separator_)) {
+    // Written as it stands, once the user says so: a value the game reads
+    // as a number now and then ("1e3") is not refused.
+    asked_position_ = position;
+    asked_value_ = value_;
+    question_ = Question::kNotANumber;
+    // The value holds no control character here (MdValueRefusal): it is
+    // shown as it stands.
+    question_text_ = u"\"" + value_ + u"\" is not a number. Write it anyway?";
+    return;
+  }
+  ApplyEdit(position, *EditMdRow(*md_rows_.RowAt(position), value_));
+}
+
+void ConverterSession::AnswerNotANumber(bool write) {
+  Begin();
+  if (question_ != Question::kNotANumber) return;
+  question_.reset();
+  question_text_.clear();
+  const int position = std::exchange(asked_position_, -1);
+  const std::u16string value = std::exchange(asked_value_, {});
+  if (!write) return;
+  const std::optional<std::u16string_view> row = md_rows_.RowAt(position);
+  if (!row) return;
+  ApplyEdit(position, *EditMdRow(*row, value));
+}
+
+void ConverterSession::ApplyEdit(int position, std::u16string row) {
+  std::u16string before(*md_rows_.RowAt(position));
+  if (before == row) {
+    // Nothing changes: no step to undo, and nothing unsaved.
+    PutRow(position, row);
+    return;
+  }
+  // Edits taken back are gone once another is made; so is a saved state
+  // among them.
+  history_.resize(done_);
+  if (saved_at_ && *saved_at_ > done_) saved_at_.reset();
+  history_.push_back(Change{position, std::move(before), row});
+  ++done_;
+  PutRow(position, row);
+  // "Saved!" is not true of the rows once they change.
+  shown_ &= ~unsigned{kSavedShown};
+}
+
+void ConverterSession::PutRow(int position, const std::u16string& row) {
+  ReplaceRow(md_rows_, position, row);
+  // The row stays selected, so that the keys go on from it, and the boxes
+  // show it as it now reads.
   ++md_list_.revision;
   md_list_.replaced = false;
-  unsaved_ = true;
-  value_ = MdRowValue(*row);
-  md_list_.tooltip = *row;
+  md_list_.selected = position;
+  md_row_number_ = NumberText(RowNumberOf(position));
+  value_ = MdRowValue(row);
+  description_ = MdRowTextAfterValue(row);
+  md_list_.tooltip = row;
+}
+
+void ConverterSession::Undo() {
+  Begin();
+  if (phase_ != Phase::kEditing || done_ == 0) return;
+  --done_;
+  const Change& change = history_[done_];
+  PutRow(change.position, change.before);
+  shown_ &= ~unsigned{kSavedShown};
+}
+
+void ConverterSession::Redo() {
+  Begin();
+  if (phase_ != Phase::kEditing || done_ >= history_.size()) return;
+  const Change& change = history_[done_];
+  ++done_;
+  PutRow(change.position, change.after);
+  shown_ &= ~unsigned{kSavedShown};
 }
 
 void ConverterSession::NewRows(ListState& list) {
@@ -749,9 +942,6 @@ void ConverterSession::NewRows(ListState& list) {
 
 void ConverterSession::Fail(const Status& status) { Refuse(status.ToString()); }
 
-void ConverterSession::Refuse(std::string reason) {
-  failure_ = reason;
-  message_ = std::move(reason);
-}
+void ConverterSession::Refuse(std::string reason) { message_ = std::move(reason); }
 
 }  // namespace md2conv

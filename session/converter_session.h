@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "documents/row_list.h"
 #include "documents/status.h"
@@ -42,9 +43,15 @@ enum class ViewMode { kReduced, kExpanded };
 // writes the MD rows. A front end therefore runs, after every operation:
 //   while (const auto& request = session.View().file_request) { ask; answer; }
 //
+// A file whose first row is the header of an MD file ("[gp3 magic file]") is
+// a Gp3 1.13 file already: it is never converted; its rows become the MD rows,
+// shown for editing in the expanded view, and Save writes them back.
+// Editing goes on after a Save, and Undo and Redo go back and forth through
+// the Edits since the rows were converted or opened.
+//
 // Nothing is ever reported as done that did not happen: a Load that cannot
 // read its file keeps the rows there were, and a Save that cannot write
-// shows no "Saved!". Every failure leaves its reason in View().failure.
+// shows no "Saved!". Every failure leaves its reason in View().message.
 //
 // Like the window's buttons, the operations do not test whether their
 // control is enabled: a front end offers only what View() shows enabled.
@@ -65,19 +72,23 @@ class ConverterSession {
 
   // --- Load, Convert, Save and Exit: the Actions frame ---------------------
 
-  // The Load button: asks for the name of the MD2 file to open (an open
-  // request with no name filled in, in the folder of the last file opened).
-  // With work not saved yet it asks "Save changes?" first.
+  // The Load button: asks for the name of the MD2 or MD file to open (an
+  // open request with no name filled in, in the folder of the last file
+  // opened). With work not saved yet it asks "Save changes?" first; its
+  // Discard takes effect only once a file replaces the rows.
   void Load();
 
   // Loads the MD2 file `path` as the answer to an open request, or as if the
   // user had clicked Load and chosen it (a file dropped or named on the
   // command line). A relative path is taken from the working folder. The
   // file is read aside first: when it cannot be read, nothing changes but
-  // View().failure (and the folder the next open request starts in). Once
+  // View().message (and the folder the next open request starts in). Once
   // read, its lines are the MD2 rows and the MD rows are empty; in the
-  // expanded view "Loaded!" shows and Convert is next; in the reduced view
-  // Convert runs, and when it reached its end a save request follows.
+  // expanded view "Loaded!" shows and Convert is next (it takes the focus);
+  // in the reduced view Convert runs, and when it reached its end a save
+  // request follows. A file that starts with the MD header is opened as the
+  // MD rows instead: the view expands, the MD rows show for editing with
+  // nothing unsaved, and there are no MD2 rows.
   // Drops any other open request. Only a regular file is read: a FIFO, a
   // device or a folder is refused at once, without being opened. Not as the
   // answer to an open request (a drop, the command line) and with work not
@@ -87,17 +98,20 @@ class ConverterSession {
   // The same for a file that is not on a file system: its `bytes` and the
   // `name` it goes by (a file name, which names the MD file suggested by
   // Save). Bytes that are not a magic data file (more than 32,767 lines or
-  // more than 256 MiB) change nothing but View().failure. Not as the answer
+  // more than 256 MiB) change nothing but View().message. Not as the answer
   // to an open request (a file dropped on a page) and with work not saved
   // yet, it asks "Save changes?" first and keeps the bytes until answered.
   void OpenBytes(std::string_view bytes, const std::filesystem::path& name);
 
-  // The Convert button: builds the MD rows from the MD2 rows. A conversion
-  // that stops part-way keeps the rows built before it and shows no status.
+  // The Convert button: builds the MD rows from the MD2 rows, and starts a
+  // new history of Edits. A conversion that stops part-way keeps the rows
+  // built before it and shows no status. Over work not saved yet it asks
+  // "Save changes?" first.
   void Convert();
 
   // The Save button: asks for the name of the MD file to write (a save
-  // request that suggests the MD2 file's name with ".md", beside it).
+  // request that suggests the file last saved or opened, or else the MD2
+  // file's name with ".md", beside it).
   void Save();
 
   // Writes the MD rows to the file `name` names as the answer to a save
@@ -109,10 +123,12 @@ class ConverterSession {
   // the added ".md" names is never replaced: it is refused, and nothing is
   // written. An existing file is replaced safely (documents/file_io.h): a
   // failure leaves it as it was, and then changes nothing but
-  // View().failure. Once written, "Saved!" shows and Convert, Save and Edit
-  // are disabled. Drops any other save request. The file the MD2 rows were
-  // loaded from (the same file under any name) is refused, and nothing is
-  // written. After a failure Save stays enabled.
+  // View().message. Once written, "Saved!" shows and Save is disabled until
+  // the next change; editing goes on. Drops any other save request. The file
+  // the MD2 rows were loaded from (the same file under any name) is
+  // refused, and so is a file there that is not a regular file (a FIFO, a
+  // device, a socket), and nothing is written. After a failure Save stays
+  // enabled.
   void SaveFile(const std::filesystem::path& name);
 
   // The same where the file is not written here: gives the bytes of the MD
@@ -126,13 +142,13 @@ class ConverterSession {
 
   // For a front end that reads and writes the chosen files itself (a page):
   // the file `name` chosen for the open request could not be read, for
-  // `reason` ("the file is busy"). Drops the request; View().failure says
+  // `reason` ("the file is busy"). Drops the request; View().message says
   // "NAME: cannot read: REASON", and nothing else changes.
   void OpenFailed(const std::filesystem::path& name, std::string_view reason);
 
   // The same for the save request: the file `name` could not be written,
   // for `reason`. Drops the request and what "Save changes?" stood in
-  // front of; View().failure says "NAME: cannot write: REASON"; nothing
+  // front of; View().message says "NAME: cannot write: REASON"; nothing
   // shows as saved, and the rows stay unsaved.
   void SaveFailed(const std::filesystem::path& name, std::string_view reason);
 
@@ -147,11 +163,16 @@ class ConverterSession {
 
   // The answer to "Save changes?". Save asks for a save name and, once the
   // rows are written, goes on with what was asked for; a cancelled or failed
-  // save goes no further. Discard goes on without saving. Cancel stays.
+  // save goes no further. Discard goes on without saving; the rows count as
+  // unsaved until something replaces them. Cancel stays.
   void AnswerSaveChanges(SaveChangesAnswer answer);
 
+  // The answer to "... is not a number. Write it anyway?": true writes the
+  // value the Edit asked it for, false changes nothing.
+  void AnswerNotANumber(bool write);
+
   // True while the rows hold a conversion or edits that were not saved.
-  bool HasUnsavedWork() const { return unsaved_; }
+  bool HasUnsavedWork() const;
 
   // The outer size the available area of the window's screen gives it, in
   // twips. Where the expanded window does not fit it, the expanded view is
@@ -182,11 +203,10 @@ class ConverterSession {
   void SelectMd2Row(int position);
 
   // The user selected the MD row at `position`: its row number shows, its
-  // text becomes the list's tooltip, and its value and description fill the
-  // edit boxes; the header, the empty row and the bump table show 0 and
-  // empty the boxes instead. A row too short for a description leaves the
-  // description box as it was. A position that holds no row only clears the
-  // selection.
+  // text becomes the list's tooltip, and its value (MdRowValue) and its own
+  // text after its ";" (MdRowTextAfterValue) fill the edit boxes; the
+  // header, the empty row and the bump table show 0 and empty the boxes
+  // instead. A position that holds no row only clears the selection.
   void SelectMdRow(int position);
 
   // A key was released in the MD list. When it was pressed there too, the
@@ -199,22 +219,45 @@ class ConverterSession {
   // The user changed the text of the value box to `value`.
   void TypeValue(std::u16string_view value);
 
-  // The Edit button: rebuilds the selected MD row from the value box and the
-  // description box, at the same position: the value (1 to 10 characters)
-  // padded with blanks to ten, then "; " and the description. Refused, with
-  // the reason to show (View().message) and nothing changed, when a box is
-  // empty, the value is longer than ten characters or holds a ";", or no row
-  // is selected. Afterwards the edited row stays selected and shows in the
-  // boxes as it now reads, so the keys go on from it.
+  // The Edit button: changes the value of the selected MD row to the value
+  // box's and nothing else (EditMdRow). Refused, with the reason to show
+  // (View().message) and nothing changed, where MdValueRefusal refuses the
+  // value, no row is selected, or the row is one not offered for editing. A
+  // value that is not a number asks first (Question::kNotANumber).
+  // Afterwards the edited row stays selected and shows in the boxes as it
+  // now reads, so the keys go on from it.
   void Edit();
   // The same, with the value typed first.
   void Edit(std::u16string_view value);
+
+  // Takes the last Edit back, or takes again the last one taken back; the
+  // row changed is selected and shows in the boxes. Nothing to take changes
+  // nothing. Back at the rows last saved, nothing is unsaved.
+  void Undo();
+  void Redo();
 
  private:
   friend struct testing::ConverterSessionTestAccess;
 
   // What the user asked for that "Save changes?" stands in front of.
-  enum class Pending { kNone, kLoad, kOpenFile, kOpenBytes, kExit };
+  enum class Pending { kNone, kLoad, kOpenFile, kOpenBytes, kConvert, kExit };
+
+  // How far the rows have come; the enabled states follow from it.
+  enum class Phase {
+    kEmpty,    // nothing loaded
+    kLoaded,   // MD2 rows; MD rows empty or cut off by a stopped conversion
+    kEditing,  // whole MD rows, converted or opened
+  };
+  // The status labels of the Actions frame shown, as bits of one value; the
+  // steps show one at a time.
+  enum Shown : unsigned { kNoneShown = 0, kLoadedShown = 1, kDoneShown = 2, kSavedShown = 4 };
+
+  // One Edit: the row at `position` before and after it.
+  struct Change {
+    int position;
+    std::u16string before;
+    std::u16string after;
+  };
 
   // Where the controls of the expanded view stand for the screen's area.
   struct ExpandedLayout {
@@ -233,14 +276,28 @@ class ConverterSession {
   };
 
   void StartUp();
-  // Every operation starts here: the focus stays and no failure is left.
+  // Every user intent starts here, once: the focus stays and no failure is
+  // left.
   void Begin();
-  // Takes freshly read rows as the MD2 rows and runs the rest of Load.
-  void TakeLoadedRows(std::filesystem::path name);
+  // The steps of the intents, which the intents and the answers share.
+  void AskOpenName();
+  void AskSaveName();
+  void ToReduced();
+  // Takes freshly read rows as the MD2 rows (or, for an MD file, as the MD
+  // rows) and runs the rest of Load.
+  void TakeLoadedRows(std::filesystem::path name, bool on_disk);
+  void TakeMdFile(std::filesystem::path name);
   // Runs the conversion and its status steps; false when it stopped.
   bool RunConvert();
   // The steps of Save once the MD rows were written.
   void MarkSaved(std::filesystem::path path);
+  // A new history: the MD rows as they stand now are where Undo stops.
+  void StartHistory(bool saved);
+  // Puts `row` at `position` of the MD rows and shows it selected.
+  void PutRow(int position, const std::u16string& row);
+  void ApplyEdit(int position, std::u16string row);
+  // The rest of Edit, once the value box holds the value.
+  void TryEdit();
   // Lays out the lists for `choice`, whether or not it was chosen before.
   void ApplyShow(ShowChoice choice);
   void PutListsFullHeight();
@@ -262,6 +319,9 @@ class ConverterSession {
   void DropPending();
   // Reads `path` and takes its rows: the rest of OpenFile.
   void ReadAndTake(const std::filesystem::path& path);
+  // Refuses `path` when it exists and is not a regular file; `verb` is what
+  // was tried ("read", "write").
+  bool RefuseNonRegular(const std::filesystem::path& path, std::string_view verb);
   // Parses `bytes` and takes their rows: the rest of OpenBytes.
   void ParseAndTake(std::string_view bytes, const std::filesystem::path& name);
   ExpandedLayout Layout() const;
@@ -279,7 +339,8 @@ class ConverterSession {
 
   // The file the MD2 rows were read from; empty before the first Load.
   std::filesystem::path md2_file_;
-  // The file the MD rows were last written to; empty before the first Save.
+  // The file the MD rows were last written to or opened from; empty before
+  // the first Save of a conversion.
   std::filesystem::path md_file_;
   // Where the next open request starts: the folder of the last file tried.
   std::filesystem::path open_folder_;
@@ -289,16 +350,8 @@ class ConverterSession {
   ListState md2_list_;
   ListState md_list_;
 
-  // The statuses of the Actions frame.
-  bool loaded_shown_ = false;
-  bool done_shown_ = false;
-  bool saved_shown_ = false;
-
-  bool convert_enabled_ = false;
-  bool save_enabled_ = false;
-  bool edit_enabled_ = false;  // the Edit button and the edit row's caption
-  bool value_box_enabled_ = false;
-  bool description_box_enabled_ = true;
+  Phase phase_ = Phase::kEmpty;
+  unsigned shown_ = kNoneShown;
 
   // The row number boxes.
   std::u16string md2_row_number_;
@@ -312,12 +365,25 @@ class ConverterSession {
   std::optional<FileRequest> file_request_;
   std::optional<Control> focus_;
   std::optional<Control> announced_;
-  std::string failure_;
   std::string message_;
   bool exit_ = false;
 
-  // A conversion or edits not written yet.
-  bool unsaved_ = false;
+  // The Edits since the MD rows were converted or opened; the first `done_`
+  // of them are in the rows, the rest were taken back.
+  std::vector<Change> history_;
+  std::size_t done_ = 0;
+  // How many Edits were in the rows when they were last saved or opened;
+  // nothing when that state cannot come back (a conversion not saved, or
+  // Edits taken back and replaced by others).
+  std::optional<std::size_t> saved_at_;
+  // The rows of the editable positions as converted or opened, which tell
+  // the changed rows.
+  std::vector<std::u16string> base_rows_;
+  // The Edit that waits for the answer to "Write it anyway?".
+  int asked_position_ = -1;
+  std::u16string asked_value_;
+  std::u16string question_text_;
+
   std::optional<Question> question_;
   Pending pending_ = Pending::kNone;
   // The file of a pending kOpenFile or kOpenBytes, and the bytes of the latter.

@@ -23,8 +23,10 @@
 #include "documents/code_page.h"
 #include "documents/conversion.h"
 #include "documents/file_io.h"
+#include "documents/md_row.h"
 #include "documents/row_list.h"
 #include "documents/text_file.h"
+#include "documents/utf8.h"
 #include "testing/test_support.h"
 
 namespace md2conv {
@@ -97,6 +99,15 @@ class Files {
     fs::create_directory(folder_ / "folder");
     PutFile(folder_ / "plain", "a file without extension\r\n");
     PutFile(folder_ / "kept.md", "a hand-edited file\r\n");
+    // A Gp3 1.13 file, as the conversion of good.md2 writes it.
+    RowList md;
+    (void)ConvertMd2ToMd(Md2Rows(), md, u'.');
+    PutFile(folder_ / "base.md", FormatTextRows(md));
+  }
+  static RowList Md2Rows() {
+    RowList md2;
+    (void)ParseTextRows(FileBytes(Fixture("track.md2")), md2);
+    return md2;
   }
   fs::path operator/(std::string_view name) const { return folder_ / name; }
   const fs::path& path() const { return folder_.path(); }
@@ -118,13 +129,17 @@ class Files {
 //   show md|md2|both      a choice of the "Show" frame
 //   md2 P, md P           the row at position P selected in a list
 //   type TEXT             TEXT typed into the value box (may be empty)
+//   undo, redo            Undo and Redo of Edits
+//   answer-nan yes|no     the answer to "... is not a number. Write it anyway?"
 //   answer save|discard|cancel   the answer to "Save changes?"
 //   fit WxH               the screen's area for the window, in twips
 // After it, the fields that must hold, "field=value". Fields:
 //   CONTROL.visible|enabled|text|tooltip|checked|geometry
 //   md2_list.selected, md_list.selected, window, request, request.name,
 //   request.folder, request.confirm, focus, announced (a control or none),
-//   failed (yes/no), failure, message, question, unsaved, exit, md_rows,
+//   failed (yes/no), message, question (none, save-changes, not-a-number),
+//   question_text, can_undo, can_redo, changed (the marked MD positions),
+//   title, unsaved, exit, md_rows,
 //   md2_rows,
 //   md_row.P, saved.NAME (the file's bytes are the MD rows'), file.NAME
 //   (exists or missing), saved_bytes (the last save-bytes are the MD rows'),
@@ -138,6 +153,27 @@ struct Case {
   const char* name;
   std::vector<Step> steps;
 };
+
+// UTF-8 as the value box holds it, in UTF-16, a character beyond U+FFFF as
+// two units.
+std::u16string Utf16(std::string_view utf8) {
+  std::u16string text;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const Utf8Character c = DecodeUtf8(utf8, at);
+    if (c.length == 0) {
+      ADD_FAILURE() << "no UTF-8: " << utf8;
+      return text;
+    }
+    if (c.code_point > 0xFFFF) {
+      text += static_cast<char16_t>(0xD800 + ((c.code_point - 0x10000) >> 10));
+      text += static_cast<char16_t>(0xDC00 + ((c.code_point - 0x10000) & 0x3FF));
+    } else {
+      text += static_cast<char16_t>(c.code_point);
+    }
+    at += c.length;
+  }
+  return text;
+}
 
 // A failing case is named, not dumped as bytes.
 void PrintTo(const Case& test, std::ostream* out) { *out << test.name; }
@@ -185,9 +221,15 @@ class Runner {
     } else if (verb == "keyup-from-elsewhere") {
       session_.MdListKeyUp(false);
     } else if (verb == "type") {
-      session_.TypeValue(std::u16string(arg.begin(), arg.end()));
+      session_.TypeValue(Utf16(arg));
     } else if (verb == "edit") {
       session_.Edit();
+    } else if (verb == "undo") {
+      session_.Undo();
+    } else if (verb == "redo") {
+      session_.Redo();
+    } else if (verb == "answer-nan") {
+      session_.AnswerNotANumber(arg == "yes");
     } else if (verb == "answer") {
       session_.AnswerSaveChanges(arg == "save"      ? SaveChangesAnswer::kSave
                                  : arg == "discard" ? SaveChangesAnswer::kDiscard
@@ -222,13 +264,23 @@ class Runner {
       const FileRequest& r = *view.file_request;
       if (tail == "name") return r.file_name.generic_string();
       if (tail == "folder") return r.folder.empty() ? "" : Named(r.folder);
-      if (tail == "filter") return ToUtf8(r.filter) + " " + std::to_string(r.filter_index);
+      if (tail == "filter") {
+        // As a dialog lists them: "description(*.ext)", one after another.
+        std::string filters;
+        for (const FileFilter& filter : r.filters) {
+          filters += ToUtf8(filter.description) + "(";
+          for (const std::u16string& extension : filter.extensions) {
+            filters += (filters.back() == '(' ? "*." : ";*.") + ToUtf8(extension);
+          }
+          filters += ")|";
+        }
+        return filters + " " + std::to_string(r.filter_index);
+      }
       if (tail == "title") return ToUtf8(r.title);
     }
     if (field == "focus") return view.focus ? ControlName(*view.focus) : "none";
     if (field == "announced") return view.announced ? ControlName(*view.announced) : "none";
-    if (field == "failed") return view.failure.empty() ? "no" : "yes";
-    if (field == "failure") return view.failure;
+    if (field == "failed") return view.message.empty() ? "no" : "yes";
     // The case's folder shows as DIR.
     if (field == "message") {
       std::string message = view.message;
@@ -236,10 +288,28 @@ class Runner {
       for (std::size_t at; (at = message.find(folder)) != std::string::npos;) {
         message.replace(at, folder.size(), "DIR");
       }
-      std::replace(message.begin(), message.end(), '\\', '/');  // Windows' separators
+#ifdef _WIN32
+      // Windows' separators, in the file name that starts the message.
+      const std::size_t name_end = std::min(message.find(": "), message.size());
+      std::replace(message.begin(), message.begin() + name_end, '\\', '/');
+#endif
       return message;
     }
-    if (field == "question") return view.question ? "save-changes" : "none";
+    if (field == "question") {
+      if (!view.question) return "none";
+      return *view.question == Question::kSaveChanges ? "save-changes" : "not-a-number";
+    }
+    if (field == "question_title") return ToUtf8(view.question_title);
+    if (field == "question_text") return ToUtf8(view.question_text);
+    if (field == "can_undo") return view.can_undo ? "yes" : "no";
+    if (field == "can_redo") return view.can_redo ? "yes" : "no";
+    if (field == "changed") {
+      std::string changed;
+      for (const int position : view.md_list.changed) {
+        changed += (changed.empty() ? "" : ",") + std::to_string(position);
+      }
+      return changed;
+    }
     if (field == "unsaved") return session_.HasUnsavedWork() ? "yes" : "no";
     if (field == "request.confirm") {
       return view.file_request && view.file_request->confirm_overwrite ? "yes" : "no";
@@ -436,7 +506,10 @@ const Case kViewCases[] = {
       {"load", {"question=save-changes", "request=none"}},
       {"answer save", {"request=save", "request.name=good.md"}},
       // Written, then Load goes on with its open request.
-      {"save-as good.md", {"saved.good.md=md_rows", "request=open", "unsaved=no"}},
+      // The save says so as a plain Save does.
+      {"save-as good.md",
+       {"saved.good.md=md_rows", "request=open", "unsaved=no", "announced=saved_label",
+        "focus=load_button"}},
       {"cancel", {}},
       // A file dropped or named asks too; Discard then loads it.
       {"expand", {}},
@@ -488,7 +561,8 @@ const Case kExpandedCommandCases[] = {
      {{"expand", {}},
       {"load",
        {"request=open", "request.name=", "request.folder=",
-        "request.filter=Gp3 2k Magicdata(*.md2)|*.md2| 0", "request.title=Load MD2 file"}},
+        "request.filter=Gp3 2k Magicdata(*.md2)|Gp3 1.13 Magicdata(*.md)| 0",
+        "request.title=Load MD2 file"}},
       {"open good.md2",
        {"request=none", "md2_rows=140", "md_rows=0", "loaded_label.visible=yes",
         "done_label.visible=no", "saved_label.visible=no", "convert_button.enabled=yes",
@@ -503,13 +577,13 @@ const Case kExpandedCommandCases[] = {
         "md_list.geometry=120,120 7695x8025"}},
       {"save",
        {"request=save", "request.name=good.md", "request.folder=.",
-        "request.filter=Gp3 1.13 Magicdata(*.md)|*.md| 1", "request.title=Save MD file"}},
+        "request.filter=Gp3 1.13 Magicdata(*.md)| 1", "request.title=Save MD file"}},
       {"save-as good.md",
        {"request=none", "saved.good.md=md_rows", "saved_label.visible=yes", "done_label.visible=no",
         "loaded_label.visible=no", "convert_button.enabled=no", "save_button.enabled=no",
-        "edit_button.enabled=no", "edit_label.enabled=no", "value_box.enabled=no",
-        "description_box.enabled=no",
-        "value_box.text=", "description_box.text=", "focus=load_button", "failed=no"}},
+        // Editing goes on after a Save, from the MD list.
+        "edit_button.enabled=yes", "edit_label.enabled=yes", "value_box.enabled=yes",
+        "description_box.enabled=yes", "focus=load_button", "failed=no"}},
       // The next open request starts in the folder of the last file opened.
       {"load", {"request=open", "request.folder=.", "request.name="}}}},
     {"LoadEmptiesTheBoxesAndChoosesMd2",
@@ -544,8 +618,10 @@ const Case kExpandedCommandCases[] = {
       {"open folder",
        {"failed=yes", "md2_rows=140",
         "message=DIR/folder: cannot read: it is a folder, not a regular file"}},
-      // The open request starts where the last name was tried.
-      {"load", {"request.folder=."}}}},
+      // The Discard did not take effect: the rows are still unsaved. The
+      // open request starts where the last name was tried.
+      {"load", {"question=save-changes", "unsaved=yes"}},
+      {"answer discard", {"request.folder=."}}}},
     {"StoppedConversionShowsNoStatus",
      {{"expand", {}},
       {"open stops.md2", {}},
@@ -619,7 +695,9 @@ const Case kOneClickCases[] = {
       {"save-as good.md",
        {"saved.good.md=md_rows", "saved_label.visible=yes", "loaded_label.visible=no",
         "done_label.visible=no", "convert_button.enabled=no", "save_button.enabled=no",
-        "edit_button.enabled=no", "edit_label.enabled=no", "request=none", "focus=load_button"}}}},
+        // Editing goes on after a Save (after Expand).
+        "edit_button.enabled=yes", "edit_label.enabled=yes", "request=none",
+        "focus=load_button"}}}},
     {"CancelledSaveLeavesTheRowsUnsaved",
      {{"load", {}},
       {"open good.md2", {"request=save"}},
@@ -718,8 +796,10 @@ const Case kEditingCases[] = {
       {"type  12", {}},
       {"edit", {"md_row.2= 12       ; fw"}},
       {"md 2", {"value_box.text=12"}},
+      // A value that is no number is written once the user says so.
       {"type abc", {}},
-      {"edit", {"md_row.2=abc       ; fw"}}}},
+      {"edit", {"md_row.2= 12       ; fw", "question=not-a-number"}},
+      {"answer-nan yes", {"md_row.2=abc       ; fw", "question=none"}}}},
     {"RefusedEditsKeepTheBoxes",
      {{"expand", {}},
       {"open good.md2", {}},
@@ -750,7 +830,9 @@ const Case kEditingCases[] = {
       {"md 5", {"md_number.text=4"}},
       {"show md2", {}},
       {"md2 3", {}},
-      {"convert",
+      // Over unsaved rows Convert asks first.
+      {"convert", {"question=save-changes", "md_list.selected=5"}},
+      {"answer discard",
        {"md_list.selected=-1", "md2_list.selected=3", "md_number.text=4",
         "md_list.tooltip=146       ; 2nd"}}}},
     {"ReducedLoadClearsNoBox",
@@ -767,43 +849,351 @@ const Case kEditingCases[] = {
       {"cancel", {}},
       {"expand",
        {"md2_number.text=2", "value_box.text=146", "md2_list.visible=no", "md_list.visible=yes"}}}},
-    {"SaveEmptiesTheEditBoxesOnly",
+    // Editing goes on after a Save: the boxes keep the selected row.
+    {"SaveKeepsTheEditBoxes",
      {{"expand", {}},
       {"open good.md2", {}},
       {"convert", {}},
       {"md2 4", {}},
       {"md 4", {}},
       {"save-as good.md",
-       {"md2_number.text=3", "md_number.text=3",
-        "value_box.text=", "description_box.text=", "md_list.tooltip=158       ; 1st"}}}},
+       {"md2_number.text=3", "md_number.text=3", "value_box.text=158", "description_box.text=1st",
+        "md_list.tooltip=158       ; 1st", "md_list.selected=4"}}}},
 };
 INSTANTIATE_TEST_SUITE_P(Editing, SessionRules, ::testing::ValuesIn(kEditingCases), CaseName);
 
-// A row too short for a description: the value is shown, the description
-// box keeps what it had, and the rows are those of a made-up file.
-TEST(SessionEditing, ShortRowKeepsTheDescription) {
+// The modder's round: a Gp3 1.13 file opened, edited, saved, edited again,
+// Edits taken back and taken again.
+const Case kEditorCases[] = {
+    {"OpensGp3113FileAndSavesItBack",
+     {{"load", {"request.filter=Gp3 2k Magicdata(*.md2)|Gp3 1.13 Magicdata(*.md)| 0"}},
+      // Opened for editing, never converted: the view expands itself.
+      {"open base.md",
+       {"request=none",
+        "md_rows=101",
+        "md2_rows=0",
+        "md_row.2=196       ; fw",
+        "md_row.0=[gp3 magic file]",
+        "window=9590x9450",
+        "md_list.visible=yes",
+        "md2_list.visible=no",
+        "show_md.checked=yes",
+        "unsaved=no",
+        "convert_button.enabled=no",
+        "save_button.enabled=no",
+        "edit_button.enabled=yes",
+        "value_box.enabled=yes",
+        "loaded_label.visible=yes",
+        "announced=loaded_label",
+        "focus=md_list",
+        "failed=no",
+        "title=base.md - Magicdata Converter",
+        "changed="}},
+      {"md 2", {"value_box.text=196", "description_box.text=fw"}},
+      {"type 7", {}},
+      {"edit",
+       {"md_row.2=7         ; fw", "unsaved=yes", "save_button.enabled=yes", "changed=2",
+        "title=*base.md - Magicdata Converter"}},
+      // Back to the same file, once the dialog has asked.
+      {"save", {"request=save", "request.name=base.md", "request.folder=.", "request.confirm=yes"}},
+      {"save-as base.md",
+       {"saved.base.md=md_rows", "unsaved=no", "saved_label.visible=yes",
+        "title=base.md - Magicdata Converter", "changed=2"}},
+      // Nothing unsaved: Exit asks nothing.
+      {"exit", {"question=none", "exit=yes"}}}},
+    {"OpensGp3113BytesAndSavesThemBack",
+     {{"expand", {}},
+      {"open-bytes base.md", {"md_rows=101", "md2_rows=0", "unsaved=no"}},
+      {"md 3", {}},
+      {"type 8", {}},
+      {"edit", {"md_row.3=8         ; rw"}},
+      {"save", {"request.name=base.md"}},
+      {"save-bytes", {"saved_bytes=md_rows", "saved_bytes.row.3=8         ; rw", "unsaved=no"}}}},
+    {"EditingGoesOnAfterSave",
+     {{"expand", {}},
+      {"open good.md2", {"title=good.md2 - Magicdata Converter"}},
+      {"convert", {"title=*good.md2 - Magicdata Converter"}},
+      {"md 2", {}},
+      {"type 7", {}},
+      {"edit", {}},
+      {"save-as good.md",
+       {"saved.good.md=md_rows", "save_button.enabled=no", "edit_button.enabled=yes",
+        "title=good.md - Magicdata Converter"}},
+      {"md 3", {}},
+      {"type 8", {}},
+      {"edit",
+       {"md_row.3=8         ; rw", "unsaved=yes", "save_button.enabled=yes", "changed=2,3",
+        "saved_label.visible=no"}},
+      // The dialog suggests the file last saved.
+      {"save", {"request.name=good.md", "request.folder=."}},
+      {"save-as other.md", {"saved.other.md=md_rows"}},
+      {"md 4", {}},
+      {"type 9", {}},
+      {"edit", {}},
+      {"save", {"request.name=other.md"}},
+      // The loaded MD2 file is still never written over.
+      {"save-as good.md2", {"failed=yes", "unsaved=yes"}}}},
+    {"UndoAndRedoToTheSavedState",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {"can_undo=no", "can_redo=no"}},
+      {"md 2", {}},
+      {"type 7", {}},
+      {"edit", {"can_undo=yes"}},
+      {"md 3", {}},
+      {"type 8", {}},
+      {"edit", {}},
+      {"save-as good.md", {"unsaved=no"}},
+      {"md 4", {}},
+      {"type 9", {}},
+      {"edit", {"unsaved=yes", "changed=2,3,4"}},
+      // Back to what was saved: nothing unsaved.
+      {"undo",
+       {"md_row.4=158       ; 1st", "unsaved=no", "save_button.enabled=no", "can_redo=yes",
+        "changed=2,3", "md_list.selected=4", "value_box.text=158", "md_list.replaced=no",
+        "title=good.md - Magicdata Converter"}},
+      {"undo", {"md_row.3=154       ; rw", "unsaved=yes", "md_list.selected=3", "changed=2"}},
+      {"redo", {"md_row.3=8         ; rw", "unsaved=no"}},
+      {"redo", {"md_row.4=9         ; 1st", "unsaved=yes", "can_redo=no"}},
+      {"redo", {"md_row.4=9         ; 1st"}},
+      // Back to the rows as converted, and no further.
+      {"undo", {}},
+      {"undo", {}},
+      {"undo", {"md_row.2=196       ; fw", "can_undo=no", "changed=", "unsaved=yes"}},
+      {"undo", {"md_row.2=196       ; fw"}},
+      // A new Edit drops what was taken back, the saved state among it: the
+      // file holds rows the history no longer reaches.
+      {"md 5", {}},
+      {"type 1", {}},
+      {"edit", {"can_redo=no"}},
+      {"undo", {"unsaved=yes", "can_undo=no"}},
+      // Convert starts a new history.
+      {"redo", {}},
+      {"show md2", {}},
+      {"convert", {"question=save-changes"}},
+      {"answer discard", {"can_undo=no", "can_redo=no", "changed=", "md_row.5=146       ; 2nd"}}}},
+    {"AnEditBackToTheConvertedValueIsNoChange",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"md 2", {}},
+      {"type 196", {}},
+      {"edit", {"changed=", "can_undo=no", "md_row.2=196       ; fw"}},
+      {"type 7", {}},
+      {"edit", {"changed=2"}},
+      {"type 196", {}},
+      {"edit", {"changed=", "can_undo=yes"}}}},
+    {"NotANumberAsksFirst",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"md 2", {}},
+      {"type abc", {}},
+      {"edit",
+       {"question=not-a-number", "question_title=Not a number",
+        "question_text=\"abc\" is not a number. Write it anyway?", "md_row.2=196       ; fw",
+        "failed=no"}},
+      {"answer-nan no",
+       {"question=none", "question_title=", "question_text=", "md_row.2=196       ; fw",
+        "can_undo=no"}},
+      {"type  18 0", {}},
+      {"edit", {"question=not-a-number"}},
+      {"answer-nan yes", {"md_row.2= 18 0     ; fw", "question=none", "unsaved=yes"}},
+      // With "." in use, a decimal comma is no number.
+      {"type 1,5", {}},
+      {"edit", {"question=not-a-number"}},
+      {"answer-nan no", {}},
+      // A number is written without a question.
+      {"type -1.5", {}},
+      {"edit", {"question=none", "md_row.2=-1.5      ; fw"}}}},
+    {"ValuesTheFileCannotHoldAreRefused",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"md 2", {}},
+      {"type 7\r\n8", {}},
+      {"edit",
+       {"md_row.2=196       ; fw", "md_rows=101", "question=none",
+        "message=Nothing was changed: the value \"7\\x0D\\x0A8\" holds a line end or another "
+        "control character."}},
+      {"type \xCE\xA9"
+       "12",
+       {}},
+      {"edit",
+       {"md_row.2=196       ; fw",
+        "message=Nothing was changed: the value \"\xCE\xA9"
+        "12\" holds \"\xCE\xA9\", which a magic data file cannot hold (its code page is "
+        "Windows-1252)."}},
+      {"type 1\t2", {}},
+      {"edit", {"md_row.2=196       ; fw", "failed=yes"}},
+      {"type 7\xF0\x9F\x98\x80", {}},
+      {"edit",
+       {"md_row.2=196       ; fw",
+        "message=Nothing was changed: the value \"7\xF0\x9F\x98\x80\" holds \"\xF0\x9F\x98\x80\", "
+        "which a magic data file cannot hold (its code page is Windows-1252)."}},
+      // A character of the code page is one character of the file.
+      {"type \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", {}},
+      {"edit", {"question=not-a-number"}},
+      {"answer-nan yes",
+       {"md_row.2=\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9;"
+        " "
+        "fw"}}}},
+    {"DiscardThenCancelledOpenKeepsTheWorkUnsaved",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"convert", {}},
+      {"md 2", {}},
+      {"type 7", {}},
+      {"edit", {}},
+      {"load", {"question=save-changes"}},
+      {"answer discard", {"request=open", "unsaved=yes"}},
+      {"cancel", {"md_row.2=7         ; fw", "unsaved=yes", "save_button.enabled=yes"}},
+      {"exit", {"question=save-changes", "exit=no"}},
+      {"answer cancel", {}},
+      // A file that cannot be read replaces nothing either.
+      {"open missing.md2", {"question=save-changes"}},
+      {"answer discard", {"failed=yes", "unsaved=yes", "md_row.2=7         ; fw"}},
+      // A file that is read does.
+      {"load", {}},
+      {"answer discard", {}},
+      {"open good.md2", {"unsaved=no", "md_rows=0"}}}},
+    {"ConvertOverAnEditAsks",
+     {{"expand", {}},
+      {"open good.md2", {}},
+      {"reduce", {}},
+      // The one-click flow over a file loaded in the expanded view.
+      {"open good.md2", {"request=save"}},
+      {"cancel", {}},
+      {"expand", {"convert_button.enabled=no", "save_button.enabled=yes", "value_box.enabled=yes"}},
+      {"md 2", {}},
+      {"type 7", {}},
+      {"edit", {}},
+      {"convert", {"question=save-changes", "md_row.2=7         ; fw"}},
+      {"answer cancel", {"md_row.2=7         ; fw", "unsaved=yes"}},
+      {"convert", {}},
+      {"answer save", {"request=save"}},
+      // The edited rows are saved, then the conversion runs again.
+      {"save-as good.md", {"file.good.md=exists", "md_row.2=196       ; fw", "unsaved=yes"}}}},
+    {"FocusGoesOnWithTheFlow",
+     {{"expand", {}},
+      {"load", {}},
+      {"open good.md2", {"focus=convert_button"}},
+      {"convert", {"focus=save_button"}},
+      {"reduce", {}},
+      {"expand", {"focus=save_button"}},
+      {"save-as good.md", {"focus=load_button"}},
+      {"reduce", {}},
+      {"expand", {"focus=md_list"}},
+      {"show md2", {}},
+      {"open good.md2", {"question=none", "focus=convert_button"}},
+      {"reduce", {}},
+      {"expand", {"focus=convert_button"}}}},
+    // The one-click flow saves the conversion of an MD2 file; an MD file
+    // opened there is shown for editing instead.
+    {"OneClickOnGp3113FileExpands",
+     {{"load", {}},
+      {"open base.md",
+       {"request=none", "window=9590x9450", "md_list.visible=yes", "reduce_button.visible=yes",
+        "unsaved=no", "file.base.md=exists"}}}},
+};
+INSTANTIATE_TEST_SUITE_P(Editor, SessionRules, ::testing::ValuesIn(kEditorCases), CaseName);
+
+// An Edit changes the value and nothing else, whatever column the row's ";"
+// stands in; the boxes show the row's own text.
+TEST(SessionEditing, EditChangesTheValueAlone) {
+  struct Shape {
+    std::u16string_view row;
+    std::string value_shown;
+    std::string description_shown;
+    std::string edited;  // with the value 7
+  };
+  const Shape shapes[] = {
+      // ";" in column 11: the bytes every edited row had.
+      {u"196       ; fw", "196", "fw", "7         ; fw"},
+      // In column 9 and 10, as some factor rows have it.
+      {u"20      ; ?? cc power factor ace", "20", "?? cc power factor ace",
+       "7         ; ?? cc power factor ace"},
+      {u"980      ; ?? cc grip factor ace", "980", "?? cc grip factor ace",
+       "7         ; ?? cc grip factor ace"},
+      // In column 13.
+      {u"151.5       ; fw", "151.5", "fw", "7         ; fw"},
+      // The text after the ";" is kept as it stands, blanks and all.
+      {u"1         ;fw  ", "1", "fw", "7         ;fw  "},
+      {u"  7       ;   spaced out  ", "7", "spaced out", "7         ;   spaced out  "},
+      {u"0         ;", "0", "", "7         ;"},
+      // No ";": the value alone.
+      {u"5", "5", "", "7"},
+      {u"12 34", "12 34", "", "7"},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(ToUtf8(shape.row));
+    RowList md = Files::Md2Rows();
+    ASSERT_TRUE(ConvertMd2ToMd(Files::Md2Rows(), md, u'.').ok());
+    // The row selected before it has a description of its own.
+    ASSERT_TRUE(ReplaceRow(md, 10, shape.row));
+    ConverterSession session(u'.');
+    session.OpenBytes(FormatTextRows(md), "shapes.md");
+    session.SelectMdRow(2);
+    session.SelectMdRow(10);
+    EXPECT_EQ(ToUtf8(session.View()[Control::kValueBox].text), shape.value_shown);
+    EXPECT_EQ(ToUtf8(session.View()[Control::kDescriptionBox].text), shape.description_shown);
+    session.Edit(u"7");
+    EXPECT_EQ(session.View().message, "");
+    EXPECT_EQ(ToUtf8(*session.MdRows().RowAt(10)), shape.edited);
+    EXPECT_EQ(ToUtf8(*session.MdRows().RowAt(2)), "196       ; fw");
+    EXPECT_EQ(session.MdRows().Count(), md.Count());
+  }
+}
+
+#ifndef _WIN32
+// Save to a FIFO that is there is refused at once: opened, it would wait for
+// a reader for ever. So is a device.
+TEST(SessionFiles, SaveRefusesFifoWithoutBlocking) {
+  TempFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "fifo.md").c_str(), 0600), 0);
+  ConverterSession session(u'.');
+  session.OpenBytes(FileBytes(Fixture("track.md2")), folder / "track.md2");
+  ASSERT_TRUE(session.View().file_request);
+  session.SaveFile(folder / "fifo.md");
+  SessionView view = session.View();
+  EXPECT_EQ(view.message, PathText(folder / "fifo.md") +
+                              ": cannot write: it is a FIFO (named pipe), not a regular file");
+  EXPECT_FALSE(view[Control::kSavedLabel].visible);
+  EXPECT_TRUE(view[Control::kSaveButton].enabled);
+  EXPECT_TRUE(session.HasUnsavedWork());
+  session.SaveFile("/dev/null");
+  EXPECT_EQ(session.View().message, "/dev/null: cannot write: it is a device, not a regular file");
+  EXPECT_TRUE(session.HasUnsavedWork());
+}
+#endif
+
+// A row too short for a description, selected after another row: the boxes
+// show the short row's own text, never the row selected before it, and an
+// Edit changes its value alone.
+TEST(SessionEditing, ShortRowTakesNoTextOfAnotherRow) {
   TempFolder folder;
   ConverterSession session(u'.');
   session.Expand();
-  session.OpenBytes(FileBytes(Fixture("track.md2")), folder / "t.md2");
-  session.Convert();
-  session.SelectMdRow(2);
-  ASSERT_EQ(ToUtf8(session.View()[Control::kDescriptionBox].text), "fw");
   // The row at position 55 is the first tail row, the MD2 row 94; make it short.
   std::string bytes = FileBytes(Fixture("track.md2"));
   std::size_t at = 0;
   for (int line = 0; line < 94; ++line) at = bytes.find('\n', at) + 1;
   bytes.replace(at, bytes.find('\r', at) - at, "5");
   session.OpenBytes(bytes, folder / "t.md2");
-  session.AnswerSaveChanges(SaveChangesAnswer::kDiscard);
   session.Convert();
   session.SelectMdRow(2);
+  ASSERT_EQ(ToUtf8(session.View()[Control::kDescriptionBox].text), "fw");
   session.SelectMdRow(55);
-  const SessionView view = session.View();
+  SessionView view = session.View();
   EXPECT_EQ(ToUtf8(view[Control::kValueBox].text), "5");
-  EXPECT_EQ(ToUtf8(view[Control::kDescriptionBox].text), "fw");
+  EXPECT_EQ(ToUtf8(view[Control::kDescriptionBox].text), "");
   EXPECT_EQ(ToUtf8(view[Control::kMdRowNumberBox].text), "54");
-  EXPECT_FALSE(view.failure.empty());
+  // Nothing failed, so nothing is there for one front end to show and
+  // another to hide.
+  EXPECT_EQ(view.message, "");
+  session.Edit(u"7");
+  EXPECT_EQ(ToUtf8(*session.MdRows().RowAt(55)), "7");
+  EXPECT_EQ(ToUtf8(*session.MdRows().RowAt(2)), "196       ; fw");
 }
 
 // Bytes with more lines than a row list holds are refused whole.
@@ -811,7 +1201,7 @@ TEST(SessionFiles, BytesThatAreNoMagicDataChangeNothing) {
   ConverterSession session(u'.');
   session.OpenBytes(testing::Lines(32768), "many.md2");
   EXPECT_EQ(session.Md2Rows().Count(), 0);
-  EXPECT_FALSE(session.View().failure.empty());
+  EXPECT_FALSE(session.View().message.empty());
   EXPECT_FALSE(session.View().file_request);
 }
 
@@ -857,7 +1247,7 @@ TEST(SessionFiles, SaveKeepsHardLinks) {
   ConverterSession session(u'.');
   session.OpenBytes(FileBytes(Fixture("track.md2")), folder / "track.md2");
   session.SaveFile(folder / "track.md");
-  ASSERT_TRUE(session.View().failure.empty()) << session.View().failure;
+  ASSERT_TRUE(session.View().message.empty()) << session.View().message;
   EXPECT_EQ(FileBytes(folder / "track.md"), FileBytes(Fixture("track.md")));
   EXPECT_EQ(FileBytes(folder / "linked.md"), FileBytes(Fixture("track.md")));
 }
@@ -1007,21 +1397,21 @@ TEST(SessionView, ExpandedViewFitsTheScreen) {
   EXPECT_EQ(session.View()[Control::kEditButton].geometry, (TwipsRect{7920, 8595, 375, 375}));
 }
 
-// The view shows only what the front end has: an Exit, shortcuts in the
-// tooltips, and a message for a message box, each asked for on its own.
+// The view shows only what the front end has: an Exit and shortcuts in the
+// tooltips, each asked for on its own. A failure is in the one message
+// whether the front end shows it in a box or in a place of its own.
 TEST(SessionView, FrontEndGetsOnlyWhatItHas) {
   struct Case {
     const char* name;
     FrontEnd front_end;
     bool exit_shown;
     std::string load_tooltip;
-    bool message_shown;
   };
   const Case cases[] = {
-      {"everything", {}, true, "Load MD2 file (Ctrl+O)", true},
-      {"no Exit", {.exit = false}, false, "Load MD2 file (Ctrl+O)", true},
-      {"no shortcuts", {.shortcuts = false}, true, "Load MD2 file", true},
-      {"no message boxes", {.modal_messages = false}, true, "Load MD2 file (Ctrl+O)", false},
+      {"everything", {}, true, "Load MD2 file (Ctrl+O)"},
+      {"no Exit", {.exit = false}, false, "Load MD2 file (Ctrl+O)"},
+      {"no shortcuts", {.shortcuts = false}, true, "Load MD2 file"},
+      {"no message boxes", {.modal_messages = false}, true, "Load MD2 file (Ctrl+O)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1035,11 +1425,8 @@ TEST(SessionView, FrontEndGetsOnlyWhatItHas) {
     }
     session.OpenBytes(FileBytes(Fixture("track.md2")), "track.md2");
     session.Convert();
-    session.Edit();  // no row selected: refused
-    const SessionView view = session.View();
-    EXPECT_FALSE(view.failure.empty());
-    EXPECT_EQ(view.message.empty(), !c.message_shown);
-    EXPECT_EQ(view.message.empty() ? view.failure : view.message, view.failure);
+    session.Edit();  // no value: refused
+    EXPECT_EQ(session.View().message, "Nothing was changed: the value is empty.");
   }
 }
 
@@ -1107,7 +1494,7 @@ TEST(SessionFiles, FrontEndsOwnReadsAndWritesFail) {
     const bool saved_before = session.View()[Control::kSavedLabel].visible;
     c.fail(session);
     const SessionView view = session.View();
-    EXPECT_EQ(view.failure, c.failure);
+    EXPECT_EQ(view.message, c.failure);
     EXPECT_FALSE(view.file_request);
     EXPECT_FALSE(view.question);
     // A failed save shows no "Saved!"; a failed open leaves it as it was.

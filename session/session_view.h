@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "session/control_table.h"
 
@@ -47,17 +48,29 @@ struct ListView {
   // list starts again from its first row. False when one row was rebuilt in
   // place (an Edit): the list keeps its scroll position.
   bool replaced = true;
+  // The positions, in order, whose rows differ from the rows as they were
+  // converted or opened: a front end marks them, beside the row's text and
+  // for assistive technology ("changed"). Empty for the MD2 list.
+  std::vector<int> changed;
   bool operator==(const ListView&) const = default;
 };
 
 // The file name the session waits for before it can go on. The front end
 // asks the user (a dialog, a file picker) and hands the answer back; while a
 // request is open, the session takes no other step of the flow.
+// One entry of a file dialog's list of file types.
+struct FileFilter {
+  std::u16string description;  // "Gp3 2k Magicdata"
+  // The extensions it lists, without their dots ("md2").
+  std::vector<std::u16string> extensions;
+  bool operator==(const FileFilter&) const = default;
+};
+
 struct FileRequest {
   enum class Kind { kOpen, kSave };
   Kind kind = Kind::kOpen;
-  // The filter text as "description|pattern|" ("Gp3 2k Magicdata(*.md2)|*.md2|").
-  std::u16string filter;
+  // The entries of the dialog's list of file types, the first first.
+  std::vector<FileFilter> filters;
   // Which filter entry is chosen, counted from 1; 0 also chooses the first.
   int filter_index = 0;
   // The title the dialog shows.
@@ -82,6 +95,10 @@ enum class Question {
   // and the user asked for something that drops them (Exit, closing the
   // window, a Load). Answered with ConverterSession::AnswerSaveChanges.
   kSaveChanges,
+  // The value of an Edit is not a number as the conversion reads numbers:
+  // written only when the user says so (ConverterSession::AnswerNotANumber).
+  // SessionView::question_text asks it.
+  kNotANumber,
 };
 
 // The answers to "Save changes?".
@@ -96,8 +113,10 @@ struct FrontEnd {
   // The shortcuts of the table's buttons; false leaves them out of the
   // tooltips.
   bool shortcuts = true;
-  // Message boxes: false leaves View().message empty, and the front end
-  // shows View().failure in its own place instead.
+  // Message boxes: true where the front end shows View().message in a box
+  // the user closes, false where it shows it in a place of its own (the
+  // page's message line). The message is the same either way: every front
+  // end shows every failure.
   bool modal_messages = true;
 };
 
@@ -132,22 +151,23 @@ struct SessionView {
   // already (a second Load), so that a user who cannot see it hears it.
   std::optional<Control> announced;
 
-  // The reason the last operation failed, for a person to read; empty when it
-  // did not fail.
-  std::string failure;
-
-  // What the front end shows the user in a message box before anything else
-  // (the reason a Load, Convert, Save or Edit failed); empty for nothing. It
-  // belongs to the operation that set it: the next operation clears it.
+  // The reason the last operation failed, for a person to read, which every
+  // front end shows before anything else (a message box, the page's message
+  // line); empty when it did not fail. It belongs to the operation that set
+  // it: the next operation clears it.
   std::string message;
 
   // The question the session waits for, if any; while it is open the session
   // takes no other step of the flow.
   std::optional<Question> question;
-  // The title and the text the question is asked with; empty while none is
-  // open.
+  // The title and the text the question is asked with ("Save changes?";
+  // for kNotANumber the value in its words); empty while none is open.
   std::u16string question_title;
   std::u16string question_text;
+
+  // Whether an Edit can be taken back (Undo) or taken again (Redo).
+  bool can_undo = false;
+  bool can_redo = false;
 
   // True once the user asked to end the program; the front end closes.
   bool exit = false;

@@ -42,21 +42,23 @@ struct ConverterSessionTestAccess {
         break;
     }
   }
-  // Shows or hides one of the status labels.
+  // Shows or hides one of the status labels, also beside another one.
   static void ShowStatus(ConverterSession& session, Control label, bool shown) {
+    unsigned status = ConverterSession::kNoneShown;
     switch (label) {
       case Control::kLoadedLabel:
-        session.loaded_shown_ = shown;
+        status = ConverterSession::kLoadedShown;
         break;
       case Control::kDoneLabel:
-        session.done_shown_ = shown;
+        status = ConverterSession::kDoneShown;
         break;
       case Control::kSavedLabel:
-        session.saved_shown_ = shown;
+        status = ConverterSession::kSavedShown;
         break;
       default:
-        break;
+        return;
     }
+    session.shown_ = shown ? session.shown_ | status : session.shown_ & ~status;
   }
 };
 

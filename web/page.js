@@ -18,6 +18,7 @@
   let core = null;
   let session = null;
   let table = [];
+  let keyCommands = [];  // the keys of the commands that have no control
   const rowOf = {};     // the table's rows by role
   const elements = {};  // by role: the element placed
   const inputs = {};    // by role: the element that takes input
@@ -33,8 +34,11 @@
   // The file the rows were opened from, where the browser gave a handle,
   // and the handle of the file last handed to the session, which becomes
   // the former once the session takes its rows (at once, or after "Save
-  // changes?").
+  // changes?"). The file is an MD2 file when it gave the list of the file's
+  // rows its rows (a Gp3 1.13 file leaves that list empty): Save never
+  // writes over it. A Gp3 1.13 file is written back where the user says so.
   let openHandle = null;
+  let openIsMd2 = false;
   let offeredHandle = null;
   let md2Revision = -1;
   // The screen's height in CSS pixels, which no list is higher than.
@@ -254,6 +258,7 @@
       count: 0,
       selected: -1,
       revision: -1,
+      changed: [],
       rowHeight: 0,
       shown: false,
       // Where the list is scrolled to and how high its rows' area is, kept
@@ -290,7 +295,7 @@
     const first = Math.max(0, Math.floor(list.scrollTop / height) - extra);
     const last = Math.min(list.count, Math.ceil((list.scrollTop + view) / height) + extra);
     // Nothing to draw again when the same rows stand in view as last time.
-    const drawn = [first, last, list.revision, list.selected].join(' ');
+    const drawn = [first, last, list.revision, list.selected, list.changed.join(',')].join(' ');
     if (drawn === list.drawn) return;
     list.drawn = drawn;
     const texts = last > first ? session.Rows(list.role, first, last - first) : [];
@@ -318,6 +323,17 @@
       option.setAttribute('aria-posinset', String(position + 1));
       option.setAttribute('aria-setsize', String(list.count));
       option.setAttribute('aria-selected', position === list.selected ? 'true' : 'false');
+      // A changed row: a mark beside its text (page.css), and "changed" for
+      // a screen reader.
+      const changed = list.changed.includes(position);
+      if (option.classList.contains('changed') !== changed) {
+        option.classList.toggle('changed', changed);
+      }
+      if (changed) {
+        option.setAttribute('aria-description', 'changed');
+      } else {
+        option.removeAttribute('aria-description');
+      }
     }
     if (list.selected >= first && list.selected < last) {
       list.element.setAttribute('aria-activedescendant', OptionId(list, list.selected));
@@ -348,6 +364,7 @@
     const newRows = state.revision !== list.revision;
     list.count = state.count;
     list.revision = state.revision;
+    list.changed = state.changed;
     SetStyle(list.rows, 'height', state.count * RowHeight(list) + 'px');
     // Shown again: where it was scrolled to (setting it makes the browser
     // lay the page out at once, so only where there is a place to go back
@@ -433,6 +450,7 @@
     if (loaded.revision !== md2Revision) {
       md2Revision = loaded.revision;
       openHandle = offeredHandle;
+      openIsMd2 = loaded.count > 0;
     }
     if (view.title) {
       SetProperty(document, 'title', view.title);
@@ -482,21 +500,27 @@
     for (const list of Object.values(lists)) {
       RenderList(list, view.lists[list.role], drawn[list.role]);
     }
-    SetProperty(document.getElementById('message'), 'textContent', view.failure);
+    SetProperty(document.getElementById('message'), 'textContent', view.message);
     RenderQuestion(view);
     if (view.focus && inputs[view.focus]) inputs[view.focus].focus();
   }
 
   // The question the session waits for, as a modal dialog that is open
-  // exactly while the view has it, in the session's words. Opening it moves
-  // the focus into it; on closing, the focus goes back to where it was.
+  // exactly while the view has it, in the session's words: "Save changes?"
+  // with its three answers, "... is not a number" with Yes and No. Opening
+  // it moves the focus into it; on closing, the focus goes back to where it
+  // was.
   function RenderQuestion(view) {
-    const dialog = document.getElementById('save-changes');
-    const asking = view.question === 'save-changes';
-    SetProperty(document.getElementById('save-changes-title'), 'textContent', view.questionTitle);
-    SetProperty(document.getElementById('save-changes-text'), 'textContent', view.questionText);
-    if (asking && !dialog.open) dialog.showModal();
-    if (!asking && dialog.open) dialog.close();
+    for (const id of ['save-changes', 'not-a-number']) {
+      const dialog = document.getElementById(id);
+      const asking = view.question === id;
+      if (asking) {
+        SetProperty(document.getElementById(id + '-title'), 'textContent', view.questionTitle);
+        SetProperty(document.getElementById(id + '-text'), 'textContent', view.questionText);
+      }
+      if (asking && !dialog.open) dialog.showModal();
+      if (!asking && dialog.open) dialog.close();
+    }
   }
 
   // --- Passing the user's intents to the session ---------------------------
@@ -538,36 +562,23 @@
 
   function ChooseWithInput(request) {
     const chooser = document.getElementById('load-file');
-    chooser.accept = AcceptOf(request.filter).join(',');
+    chooser.accept = AcceptOf(request.filters).join(',');
     chooser.value = '';
     chooser.click();
   }
 
-  // The file types a chooser offers for a dialog's filter, first entry
-  // first ("Gp3 2k Magicdata(*.md2)|*.md2|" gives [".md2"]).
-  function AcceptOf(filter) {
-    return FilterEntries(filter).flatMap((entry) => entry.extensions);
-  }
-
-  // A dialog's filter as its entries: a description and its extensions.
-  function FilterEntries(filter) {
-    const parts = filter.split('|');
-    const entries = [];
-    for (let i = 0; i + 1 < parts.length; i += 2) {
-      const extensions = parts[i + 1].split(';')
-                             .filter((pattern) => pattern.startsWith('*.'))
-                             .map((pattern) => pattern.slice(1));
-      if (extensions.length > 0) entries.push({description: parts[i], extensions});
-    }
-    return entries;
+  // The file types a chooser offers for a dialog's filters, first filter
+  // first (".md2", then ".md").
+  function AcceptOf(filters) {
+    return filters.flatMap((filter) => filter.extensions.map((extension) => '.' + extension));
   }
 
   // The same as the types a File System Access picker offers; the picker
   // still offers all files besides them.
-  function PickerTypes(filter) {
-    return FilterEntries(filter).map((entry) => ({
-      description: entry.description,
-      accept: {'application/octet-stream': entry.extensions},
+  function PickerTypes(filters) {
+    return filters.map((filter) => ({
+      description: filter.description,
+      accept: {'application/octet-stream': filter.extensions.map((extension) => '.' + extension)},
     }));
   }
 
@@ -628,7 +639,7 @@
     try {
       handles = await window.showOpenFilePicker({
         multiple: true,
-        types: PickerTypes(request.filter),
+        types: PickerTypes(request.filters),
         excludeAcceptAllOption: false,
       });
     } catch (error) {
@@ -657,7 +668,7 @@
   async function PickToSave(request) {
     let handle;
     try {
-      const options = {suggestedName: request.fileName, types: PickerTypes(request.filter),
+      const options = {suggestedName: request.fileName, types: PickerTypes(request.filters),
                        excludeAcceptAllOption: false};
       if (openHandle) options.startIn = openHandle;
       handle = await window.showSaveFilePicker(options);
@@ -672,7 +683,7 @@
       Answer();
       return;
     }
-    if (openHandle && await handle.isSameEntry(openHandle)) {
+    if (openHandle && openIsMd2 && await handle.isSameEntry(openHandle)) {
       Do(() => session.SaveRefusedAsLoadedFile(handle.name));
       return;
     }
@@ -713,7 +724,9 @@
         if (request && request.kind === 'save') {
           members[MemberName(members, request.fileName)] = one.SaveBytes();
         } else {
-          failures.push(one.View().failure);
+          // A Gp3 1.13 file opens for editing, with nothing to convert and
+          // no failure.
+          failures.push(one.View().message || file.name + ': ' + core.kAlreadyMdFile);
         }
       } finally {
         one.delete();
@@ -769,9 +782,12 @@
   // Each shortcut of the table presses its button while the button is drawn
   // and enabled. The browser never gets a shortcut of the table, also while
   // its button is disabled: Ctrl+S saves the converted file or nothing,
-  // never the page.
+  // never the page. The keys of the commands without a control (Undo,
+  // Redo) go to the session as those commands, except in a box the user
+  // types in, whose own keys take back typing. No shortcut acts while a
+  // question is open.
   function OnShortcut(event) {
-    if (document.getElementById('save-changes').open) return;
+    if (document.querySelector('dialog[open]')) return;
     for (const row of table) {
       if (!row.shortcut || !IsShortcut(event, row.shortcut)) continue;
       event.preventDefault();
@@ -781,6 +797,18 @@
       }
       return;
     }
+    for (const command of keyCommands) {
+      if (!IsShortcut(event, command.shortcut)) continue;
+      if (IsTypedIn(event.target)) return;
+      event.preventDefault();
+      Do(() => session.Press(command.role));
+      return;
+    }
+  }
+
+  // Whether `element` is a box the user types in.
+  function IsTypedIn(element) {
+    return element instanceof HTMLInputElement && element.type === 'text' && !element.readOnly;
   }
 
   // --- Events ----------------------------------------------------------------
@@ -874,6 +902,16 @@
       event.preventDefault();
       Do(() => session.AnswerSaveChanges('cancel'));
     });
+    // "... is not a number. Write it anyway?": Yes or No; Escape is No.
+    const notANumber = document.getElementById('not-a-number');
+    for (const button of notANumber.querySelectorAll('button[data-answer]')) {
+      const write = button.dataset.answer === 'yes';
+      button.addEventListener('click', () => Do(() => session.AnswerNotANumber(write)));
+    }
+    notANumber.addEventListener('cancel', (event) => {
+      event.preventDefault();
+      Do(() => session.AnswerNotANumber(false));
+    });
 
     document.addEventListener('keydown', OnShortcut);
 
@@ -905,6 +943,7 @@
     const module = Decode(document.getElementById('md2conv-module').textContent);
     core = await createMd2conv({wasmBinary: module});
     table = core.ControlTable();
+    keyCommands = core.KeyCommandTable();
     session = new core.WebSession(DecimalSeparator());
     CreateControls();
     WireEvents();

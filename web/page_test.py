@@ -260,7 +260,7 @@ class ExpandedFlow(PageTest):
         self.assertNotIn("expand-button", shown)
         b.Click("load-button")
         # The chooser offers what the open dialog's filter offers.
-        self.assertEqual(b.Element("load-file").get_attribute("accept"), ".md2")
+        self.assertEqual(b.Element("load-file").get_attribute("accept"), ".md2,.md")
         b.Choose("track.md2", TRACK_MD2)
         b.WaitFor("document.getElementById('loaded-label').hidden === false")
         state = b.State()
@@ -297,8 +297,11 @@ class ExpandedFlow(PageTest):
         self.assertEqual(b.Download("track.md"), TRACK_EDITED_MD)
         state = b.State()
         self.assertEqual(b.Statuses(), ["saved-label"])
-        for id in ("convert-button", "save-button", "edit-button", "value-box"):
+        for id in ("convert-button", "save-button"):
             self.assertFalse(state[id]["enabled"], id)
+        # Editing goes on after a Save.
+        for id in ("edit-button", "value-box"):
+            self.assertTrue(state[id]["enabled"], id)
 
     def test_show_choice_lays_out_the_lists(self):
         b = self.browser
@@ -355,6 +358,92 @@ class ExpandedFlow(PageTest):
         self.assertLess(int(b.State()["md2-row-number-box"]["value"]), 32765)
         self.assertLess(b.driver.execute_script(
             "return document.querySelectorAll('#md2-list [role=option]').length"), 100)
+
+
+class Editor(PageTest):
+    """The modder's round: a Gp3 1.13 file opened, two rows edited, saved,
+    edited again, the Edit taken back, saved again."""
+
+    def EditRow(self, position, value):
+        b = self.browser
+        b.ClickRow("md-list", position)
+        box = b.Element("value-box")
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys(value)
+        b.Click("edit-button")
+
+    def Marked(self):
+        return self.browser.driver.execute_script(
+            "return [...document.querySelectorAll('#md-list .list-row.changed')]"
+            ".map((row) => [Number(row.dataset.position), row.getAttribute('aria-description')]);")
+
+    def test_open_edit_save_edit_undo_save(self):
+        b = self.browser
+        b.Click("load-button")
+        self.assertEqual(b.Element("load-file").get_attribute("accept"), ".md2,.md")
+        b.Choose("base.md", TRACK_MD)
+        # Opened for editing, not converted: the view expands itself.
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
+        state = b.State()
+        self.assertIn("md-list", b.Shown())
+        self.assertFalse(state["convert-button"]["enabled"])
+        self.assertFalse(state["save-button"]["enabled"])
+        self.assertEqual(b.driver.title, "base.md - Magicdata Converter")
+        self.assertEqual(self.Row("md-list", 2), "196       ; fw")
+
+        self.EditRow(2, "7")
+        self.EditRow(3, "8")
+        self.assertEqual(self.Row("md-list", 2), "7         ; fw")
+        self.assertEqual(self.Marked(), [[2, "changed"], [3, "changed"]])
+        self.assertEqual(b.driver.title, "*base.md - Magicdata Converter")
+        b.Click("save-button")
+        first = WithRow(WithRow(TRACK_MD, 2, b"7         ; fw"), 3, b"8         ; rw")
+        self.assertEqual(b.Download("base.md"), first)
+        self.assertEqual(b.driver.title, "base.md - Magicdata Converter")
+        self.assertFalse(b.State()["save-button"]["enabled"])
+
+        self.EditRow(4, "9")
+        self.assertTrue(b.State()["save-button"]["enabled"])
+        self.assertEqual([m[0] for m in self.Marked()], [2, 3, 4])
+        # Ctrl+Z from the list takes the Edit back: back at what was saved.
+        b.Element("md-list").send_keys(Keys.CONTROL, "z")
+        self.assertEqual(self.Row("md-list", 4), "158       ; 1st")
+        self.assertFalse(b.State()["save-button"]["enabled"])
+        self.assertEqual(b.driver.title, "base.md - Magicdata Converter")
+        b.Element("md-list").send_keys(Keys.CONTROL, "y")
+        self.assertEqual(self.Row("md-list", 4), "9         ; 1st")
+        b.Element("md-list").send_keys(Keys.CONTROL, Keys.SHIFT, "z")
+        self.assertEqual(self.Row("md-list", 4), "9         ; 1st")
+        b.Element("md-list").send_keys(Keys.CONTROL, "z")
+        self.EditRow(5, "1")
+        os.remove(os.path.join(b.downloads, "base.md"))
+        b.Click("save-button")
+        self.assertEqual(b.Download("base.md"), WithRow(first, 5, b"1         ; 2nd"))
+
+    def test_not_a_number_asks_and_a_line_end_is_refused(self):
+        b = self.browser
+        b.Click("load-button")
+        b.Choose("base.md", TRACK_MD)
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
+        self.EditRow(2, "abc")
+        b.WaitFor("document.getElementById('not-a-number').open")
+        self.assertEqual(b.Element("not-a-number-text").text,
+                         '"abc" is not a number. Write it anyway?')
+        b.Click("not-a-number-no")
+        self.assertEqual(self.Row("md-list", 2), "196       ; fw")
+        self.EditRow(2, "abc")
+        b.Click("not-a-number-yes")
+        self.assertEqual(self.Row("md-list", 2), "abc       ; fw")
+        # Pasted: a tab (a text box of a page drops line ends itself) and a
+        # character that Windows-1252 does not have.
+        for pasted, reason in (("1\\t2", "holds a line end or another control character"),
+                               ("\u03a912", "which a magic data file cannot hold")):
+            b.driver.execute_script(
+                "const box = document.getElementById('value-box');"
+                "box.value = '" + pasted + "'; box.dispatchEvent(new Event('input'));")
+            b.Click("edit-button")
+            self.assertIn(reason, b.Element("message").text)
+            self.assertEqual(self.Row("md-list", 2), "abc       ; fw")
 
 
 class Drop(PageTest):
@@ -936,6 +1025,37 @@ class Shortcuts(PageTest):
         self.assertEqual(b.Statuses(), ["saved-label"])
         self.assertEqual(b.Downloaded(), ["track.md"])
 
+    def test_undo_keys_of_the_table(self):
+        """Ctrl+Z takes the Edit back and Ctrl+Y or Ctrl+Shift+Z takes it
+        again, from anywhere but the value box, whose own Ctrl+Z takes back
+        typing and leaves the rows alone."""
+        b = self.browser
+        self.Edited()
+        original = Rows(TRACK_MD)[80].decode("ascii")
+        b.Element("md-list").click()
+        steps = [("z", False, original), ("y", False, EDITED_ROW), ("z", False, original),
+                 ("Z", True, EDITED_ROW)]
+        for key, shift, row in steps:
+            with self.subTest(key=key, shift=shift):
+                chord = ActionChains(b.driver).key_down(Keys.CONTROL)
+                if shift:
+                    chord = chord.key_down(Keys.SHIFT)
+                chord = chord.send_keys(key)
+                if shift:
+                    chord = chord.key_up(Keys.SHIFT)
+                chord.key_up(Keys.CONTROL).perform()
+                self.assertEqual(self.Row("md-list", 80), row)
+        b.ClickRow("md-list", 80)
+        b.Element("value-box").send_keys("9")
+        self.assertFalse(self.Press("z"))
+        self.assertEqual(self.Row("md-list", 80), EDITED_ROW)
+        self.assertTrue(b.State()["save-button"]["enabled"])
+        # No button has these keys, so no tooltip names them.
+        for row in b.driver.execute_script(
+                "return [...document.querySelectorAll('[title]')].map((e) => e.title)"):
+            self.assertNotIn("Ctrl+Z", row)
+            self.assertNotIn("Ctrl+Y", row)
+
 
 def Unzipped(data):
     with zipfile.ZipFile(io.BytesIO(data)) as archive:
@@ -979,6 +1099,14 @@ class SeveralFiles(PageTest):
         self.assertEqual(self.Row("md-list", 80), EDITED_ROW)
         self.assertEqual(self.Failures(), [])
         self.assertTrue(self.LeavingAsks())
+
+    def test_a_gp3_113_file_is_named_not_converted(self):
+        b = self.browser
+        b.DropFiles([("track.md2", TRACK_MD2), ("base.md", TRACK_MD)])
+        self.assertEqual(Unzipped(b.Download("converted.zip")), {"track.md": TRACK_MD})
+        self.assertEqual(self.Failures(), [
+            'base.md: is already a Gp3 1.13 file (its first row is "[gp3 magic file]"); '
+            "nothing was written"])
 
     def test_same_names_are_kept_apart(self):
         b = self.browser
@@ -1101,6 +1229,31 @@ class OwnFiles(PageTest):
                 self.assertEqual(b.Statuses(), ["done-label"])
                 self.assertTrue(b.State()["save-button"]["enabled"])
                 self.assertTrue(self.LeavingAsks())
+
+    def test_gp3_113_file_is_written_back(self):
+        """A Gp3 1.13 file opened is the file the rows are: Save writes the
+        edit back to it, which it never does to an MD2 file."""
+        b = self.browser
+        b.driver.execute_script("window.nextOpen = arguments[0]; window.saveOnTheOpenFile = true",
+                                [base64.b64encode(TRACK_MD).decode("ascii"), "base.md"])
+        b.Click("load-button")
+        b.WaitFor("document.getElementById('loaded-label').hidden === false")
+        asked = b.driver.execute_script("return window.openAsked")
+        self.assertEqual([t["accept"] for t in asked["types"]],
+                         [{"application/octet-stream": [".md2"]},
+                          {"application/octet-stream": [".md"]}])
+        b.ClickRow("md-list", 2)
+        value = b.Element("value-box")
+        value.send_keys(Keys.CONTROL, "a")
+        value.send_keys("7")
+        b.Click("edit-button")
+        b.Click("save-button")
+        b.WaitFor("window.written !== null")
+        self.assertEqual(self.Written(), WithRow(TRACK_MD, 2, b"7         ; fw"))
+        b.WaitFor("document.getElementById('saved-label').hidden === false")
+        self.assertEqual(b.State()["message"], "")
+        self.assertEqual(b.driver.execute_script("return window.saveAsked.name"), "base.md")
+        self.assertFalse(self.LeavingAsks())
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):

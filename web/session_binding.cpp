@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "documents/conversion_stream.h"
 #include "documents/file_io.h"
 #include "documents/row_list.h"
 #include "documents/text_file.h"
@@ -89,6 +90,19 @@ val ControlTable() {
   return rows;
 }
 
+// The keys of the commands that have no control, as the page binds them:
+// one object a key, the command named by its role.
+val KeyCommandTable() {
+  val rows = val::array();
+  for (const KeyCommandRow& row : kKeyCommandTable) {
+    val out = val::object();
+    out.set("role", Text(row.role));
+    out.set("shortcut", Text(row.shortcut));
+    rows.call<void>("push", out);
+  }
+  return rows;
+}
+
 val ListOf(const ListView& list, const RowList& rows) {
   val out = val::object();
   out.set("selected", list.selected);
@@ -96,13 +110,27 @@ val ListOf(const ListView& list, const RowList& rows) {
   out.set("revision", static_cast<double>(list.revision));
   out.set("replaced", list.replaced);
   out.set("count", static_cast<int>(rows.Count()));
+  val changed = val::array();
+  for (const int position : list.changed) changed.call<void>("push", position);
+  out.set("changed", changed);
   return out;
 }
 
 val RequestOf(const FileRequest& request) {
   val out = val::object();
   out.set("kind", std::string(request.kind == FileRequest::Kind::kOpen ? "open" : "save"));
-  out.set("filter", request.filter);
+  val filters = val::array();
+  for (const FileFilter& filter : request.filters) {
+    val entry = val::object();
+    entry.set("description", filter.description);
+    val extensions = val::array();
+    for (const std::u16string& extension : filter.extensions) {
+      extensions.call<void>("push", extension);
+    }
+    entry.set("extensions", extensions);
+    filters.call<void>("push", entry);
+  }
+  out.set("filters", filters);
   out.set("filterIndex", request.filter_index);
   out.set("title", request.title);
   // A browser offers no folder: the name alone is what a download is called.
@@ -131,6 +159,8 @@ const char* QuestionName(Question question) {
   switch (question) {
     case Question::kSaveChanges:
       return "save-changes";
+    case Question::kNotANumber:
+      return "not-a-number";
   }
   return "unknown";
 }
@@ -176,11 +206,13 @@ class WebSession {
     out.set("title", view.title);
     out.set("fileRequest", view.file_request ? RequestOf(*view.file_request) : val::null());
     out.set("focus", view.focus ? val(Text(RoleOf(*view.focus))) : val::null());
-    out.set("failure", view.failure);
+    out.set("message", view.message);
     out.set("question",
             view.question ? val(std::string(QuestionName(*view.question))) : val::null());
     out.set("questionTitle", view.question_title);
     out.set("questionText", view.question_text);
+    out.set("canUndo", view.can_undo);
+    out.set("canRedo", view.can_redo);
     // Whether closing the tab would lose work: the page asks before it goes.
     out.set("unsaved", session_.HasUnsavedWork());
     return out;
@@ -200,9 +232,14 @@ class WebSession {
     return out;
   }
 
-  // The user pressed the button or chose the option `role` names; any
-  // other role changes nothing.
+  // The user pressed the button or chose the option `role` names, or gave
+  // the key command it names (kKeyCommandTable); any other role changes
+  // nothing.
   void Press(const std::string& role) {
+    for (const KeyCommandRow& row : kKeyCommandTable) {
+      if (row.role != role) continue;
+      return row.command == KeyCommand::kUndo ? session_.Undo() : session_.Redo();
+    }
     const std::optional<Control> control = ControlOf(role);
     if (!control) return;
     switch (*control) {
@@ -291,6 +328,9 @@ class WebSession {
     session_.SaveRefusedAsLoadedFile(PathOf(name));
   }
 
+  // The answer to "... is not a number. Write it anyway?": true writes it.
+  void AnswerNotANumber(bool write) { session_.AnswerNotANumber(write); }
+
   // The answer to "Save changes?": "save", "discard" or "cancel". Anything
   // else is taken as Cancel, which changes nothing.
   void AnswerSaveChanges(const std::string& answer) {
@@ -327,11 +367,14 @@ class WebSession {
 EMSCRIPTEN_BINDINGS(md2conv) {
   using md2conv::WebSession;
   emscripten::function("ControlTable", &md2conv::ControlTable);
+  emscripten::function("KeyCommandTable", &md2conv::KeyCommandTable);
   emscripten::function("WarmUp", &md2conv::WarmUp);
   // The most bytes a file may have; the page reads no more than one byte past
   // it, which the session then refuses.
   emscripten::constant("kMaxFileBytes", static_cast<double>(md2conv::kMaxFileBytes));
   emscripten::constant("kEmptyRowReaderName", std::string(md2conv::kEmptyRowReaderName));
+  // Why a Gp3 1.13 file among several converted at once is not in the .zip.
+  emscripten::constant("kAlreadyMdFile", md2conv::AlreadyMdFile().reason());
   emscripten::class_<WebSession>("WebSession")
       .constructor<const std::u16string&>()
       .function("View", &WebSession::View)
@@ -347,5 +390,6 @@ EMSCRIPTEN_BINDINGS(md2conv) {
       .function("OpenFailed", &WebSession::OpenFailed)
       .function("SaveFailed", &WebSession::SaveFailed)
       .function("SaveRefusedAsLoadedFile", &WebSession::SaveRefusedAsLoadedFile)
+      .function("AnswerNotANumber", &WebSession::AnswerNotANumber)
       .function("AnswerSaveChanges", &WebSession::AnswerSaveChanges);
 }

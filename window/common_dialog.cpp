@@ -109,6 +109,29 @@ SaveChangesAnswer DialogBackend::AskSaveChanges(QWidget* parent, const QString& 
   }
 }
 
+bool DialogBackend::AskYesNo(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), text,
+                  QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  box.setWindowModality(Qt::ApplicationModal);
+  return box.exec() == QMessageBox::Yes;
+}
+
+QString DialogFilter(const std::vector<FileFilter>& filters) {
+  QString text;
+  for (const FileFilter& filter : filters) {
+    QStringList patterns;
+    for (const std::u16string& extension : filter.extensions) {
+      patterns.append(QStringLiteral("*.") + QString::fromStdU16String(extension));
+    }
+    const QString pattern = patterns.join(u';');
+    text += QString::fromStdU16String(filter.description) + u'(' + pattern + u')' + u'|' + pattern +
+            u'|';
+  }
+  return text;
+}
+
 CommonDialog::CommonDialog(QWidget* parent) : parent_(parent) {}
 
 bool CommonDialog::ShowOpen() {

@@ -3,6 +3,7 @@
 #define MD2CONV_WINDOW_COMMON_DIALOG_H_
 
 #include <optional>
+#include <vector>
 
 #include "session/session_view.h"
 
@@ -32,7 +33,14 @@ class DialogBackend {
   // box is Cancel.
   virtual SaveChangesAnswer AskSaveChanges(QWidget* parent, const QString& question,
                                            const QString& detail);
+  // The question `text` over `parent`, with Yes and No (the default, and
+  // what closing the box answers); true for Yes.
+  virtual bool AskYesNo(QWidget* parent, const QString& text);
 };
+
+// The file types of `filters` as CommonDialog::Filter writes them:
+// "description(*.ext)|*.ext|" one after another.
+QString DialogFilter(const std::vector<FileFilter>& filters);
 
 // A file dialog object with the settings the window makes before it shows the
 // dialog. `Filter` is "description|pattern|description|pattern..."; the

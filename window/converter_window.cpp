@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
@@ -354,6 +355,18 @@ void ConverterWindow::WireEvents() {
   // Enter on a button clicks it, as Space does.
   for (QPushButton* button : findChildren<QPushButton*>()) button->installEventFilter(this);
   connect(qApp, &QApplication::focusChanged, this, &ConverterWindow::KeepFocusMarkInSight);
+  // Undo and Redo of Edits, from anywhere in the window but the value box,
+  // whose own Ctrl+Z takes back typing.
+  for (const KeyCommandRow& row : kKeyCommandTable) {
+    auto* taken = new QShortcut(
+        QKeySequence(
+            QString::fromUtf8(row.shortcut.data(), static_cast<qsizetype>(row.shortcut.size())),
+            QKeySequence::PortableText),
+        this);
+    taken->setContext(Qt::WindowShortcut);
+    connect(taken, &QShortcut::activated, this,
+            row.command == KeyCommand::kUndo ? &ConverterWindow::OnUndo : &ConverterWindow::OnRedo);
+  }
 }
 
 void ConverterWindow::KeepFocusMarkInSight(QWidget* old, QWidget* now) {

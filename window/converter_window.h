@@ -83,6 +83,10 @@ class ConverterWindow : public QWidget {
   void OnMdListKeyUp(bool pressed_in_list);
   void OnValueTyped();
   void OnEdit();
+  // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z, outside the value box (which takes
+  // them back and again for its own typing).
+  void OnUndo();
+  void OnRedo();
 
   // The controls by role, in the order of the control table. Each keeps the
   // table's original name as its object name.

@@ -32,6 +32,16 @@ void ConverterWindow::OnSave() {
   Update();
 }
 
+void ConverterWindow::OnUndo() {
+  session_.Undo();
+  Update();
+}
+
+void ConverterWindow::OnRedo() {
+  session_.Redo();
+  Update();
+}
+
 void ConverterWindow::OnExit() {
   session_.Exit();
   Update();
@@ -45,10 +55,15 @@ void ConverterWindow::Update() {
     if (!view.message.empty()) {
       Dialogs().ShowMessage(this, QString::fromStdString(view.message));
     }
-    if (view.question) {
+    if (view.question == Question::kSaveChanges) {
       session_.AnswerSaveChanges(
           Dialogs().AskSaveChanges(this, QString::fromStdU16String(view.question_title),
                                    QString::fromStdU16String(view.question_text)));
+      continue;
+    }
+    if (view.question == Question::kNotANumber) {
+      session_.AnswerNotANumber(
+          Dialogs().AskYesNo(this, QString::fromStdU16String(view.question_text)));
       continue;
     }
     if (view.file_request) {
@@ -81,7 +96,7 @@ void ConverterWindow::AskForFileName(const FileRequest& request) {
   dialog.CancelError = true;
   dialog.Flags = CommonDialog::kHideReadOnly |
                  (request.confirm_overwrite ? CommonDialog::kOverwritePrompt : 0);
-  dialog.Filter = QString::fromStdU16String(request.filter);
+  dialog.Filter = DialogFilter(request.filters);
   dialog.FilterIndex = request.filter_index;
   dialog.DialogTitle = QString::fromStdU16String(request.title);
   dialog.DefaultExt = QString::fromStdU16String(request.default_extension);

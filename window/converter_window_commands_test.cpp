@@ -50,7 +50,8 @@ using md2conv::testing::ConverterWindowTestAccess;
 
 namespace {
 
-const QString kOpenFilter = "Gp3 2k Magicdata(*.md2)|*.md2|";
+// Load opens a Gp3 1.13 file too, for editing; the MD2 files come first.
+const QString kOpenFilter = "Gp3 2k Magicdata(*.md2)|*.md2|Gp3 1.13 Magicdata(*.md)|*.md|";
 const QString kSaveFilter = "Gp3 1.13 Magicdata(*.md)|*.md|";
 
 // The status labels that are shown, and which of the controls that the
@@ -211,7 +212,8 @@ void ConverterWindowCommandsTest::DialogsStartBesideTheFiles() {
 void ConverterWindowCommandsTest::QtNameFilters_data() {
   QTest::addColumn<QString>("filter");
   QTest::addColumn<QStringList>("entries");
-  QTest::newRow("open") << kOpenFilter << QStringList{"Gp3 2k Magicdata(*.md2)"};
+  QTest::newRow("open") << kOpenFilter
+                        << QStringList{"Gp3 2k Magicdata(*.md2)", "Gp3 1.13 Magicdata(*.md)"};
   QTest::newRow("save") << kSaveFilter << QStringList{"Gp3 1.13 Magicdata(*.md)"};
   QTest::newRow("patterns added") << "Text files|*.txt" << QStringList{"Text files(*.txt)"};
   QTest::newRow("two entries, two patterns")
@@ -323,9 +325,8 @@ void ConverterWindowCommandsTest::SaveInTheExpandedView() {
 
   QCOMPARE(FileBytes(folder / "out.md"), FileBytes(Fixture("track.md")));
   QCOMPARE(StatusShown(form), QStringList{"Label5"});
-  QCOMPARE(StepsEnabled(form), QStringList{});
-  QCOMPARE(form.value_box->text(), QString());
-  QCOMPARE(form.description_box->text(), QString());
+  // Editing goes on after a Save; Save waits for the next change.
+  QCOMPARE(StepsEnabled(form), (QStringList{"Command5", "Label7", "Text3", "Text4"}));
   // The lists and the choice stay as Convert left them.
   QVERIFY(form.show_md_option->isChecked());
   QCOMPARE(form.MdRows().Count(), 101);
@@ -341,7 +342,7 @@ void ConverterWindowCommandsTest::OneClickInTheReducedView() {
 
   QCOMPARE(FileBytes(folder / "track.md"), FileBytes(Fixture("track.md")));
   QCOMPARE(StatusShown(form), QStringList{"Label5"});
-  QCOMPARE(StepsEnabled(form), QStringList{});
+  QCOMPARE(StepsEnabled(form), (QStringList{"Command5", "Label7", "Text3", "Text4"}));
   QCOMPARE(form.Md2Rows().Count(), 140);
   QCOMPARE(form.MdRows().Count(), 101);
   // Still the reduced view, with the Actions frame alone.
@@ -637,7 +638,8 @@ void ConverterWindowCommandsTest::CancelledSaveInTheReducedView() {
   QCOMPARE(form.MdRows(), RowsOfFile(Fixture("track.md")));
   QCOMPARE(StatusShown(form), QStringList{});
   // The rows can still be saved, there and after Expand.
-  QCOMPARE(StepsEnabled(form), (QStringList{"Command3", "Command5", "Label7", "Text4"}));
+  // The value box with the Edit button.
+  QCOMPARE(StepsEnabled(form), (QStringList{"Command3", "Command5", "Label7", "Text3", "Text4"}));
   window.Expand();
   QVERIFY(form.save_button->isEnabled());
   TempFolder folder;
@@ -884,7 +886,8 @@ void ConverterWindowCommandsTest::RealFileDialogs() {
   WhenFileDialogShows(QFileDialog::AcceptOpen, [&](QFileDialog* open) {
     seen << "open";
     QCOMPARE(open->acceptMode(), QFileDialog::AcceptOpen);
-    QCOMPARE(open->nameFilters(), QStringList{"Gp3 2k Magicdata(*.md2)"});
+    QCOMPARE(open->nameFilters(),
+             (QStringList{"Gp3 2k Magicdata(*.md2)", "Gp3 1.13 Magicdata(*.md)"}));
     QCOMPARE(open->selectedNameFilter(), QString("Gp3 2k Magicdata(*.md2)"));
     QVERIFY(open->isModal());
     WhenFileDialogShows(QFileDialog::AcceptSave, [&](QFileDialog* save) {

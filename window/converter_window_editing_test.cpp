@@ -68,6 +68,7 @@ class ConverterWindowEditingTest : public QObject {
   void KeyReleaseWithNoRowSelected();
   void ProgramChangesRunNoSelectionHandler();
   void LoadConvertEditSave();
+  void OpenEditSaveUndoSave();
 };
 
 void ConverterWindowEditingTest::SelectingAnMdRow_data() {
@@ -156,9 +157,11 @@ void ConverterWindowEditingTest::RowsAreCutByColumns_data() {
   QTest::newRow("';' in column 10") << "980      ; ?? cc grip factor ace"
                                     << "980"
                                     << "?? cc grip factor ace";
+  // The description is the row's own text after its ";": none without one,
+  // never what the box held before.
   QTest::newRow("no blanks at all") << "12345678901234"
                                     << "1234567890"
-                                    << "234";
+                                    << "";
   QTest::newRow("six digits") << "123456    ; fw"
                               << "123456"
                               << "fw";
@@ -173,7 +176,10 @@ void ConverterWindowEditingTest::RowsAreCutByColumns_data() {
                               << "ten";
   QTest::newRow("shorter than 11: no description") << "5"
                                                    << "5"
-                                                   << "kept";
+                                                   << "";
+  QTest::newRow("';' in column 9") << "20      ; ?? cc power factor ace"
+                                   << "20"
+                                   << "?? cc power factor ace";
 }
 
 void ConverterWindowEditingTest::RowsAreCutByColumns() {
@@ -297,12 +303,12 @@ void ConverterWindowEditingTest::RefusedEditChangesNothing_data() {
       << "Nothing was changed: the value \"12345678901\" is longer than 10 characters.";
   QTest::newRow("value box empty") << 2 << ""
                                    << "Nothing was changed: the value is empty.";
-  QTest::newRow("description empty") << 54 << "1"
-                                     << "Nothing was changed: the row has no description to keep.";
   QTest::newRow("header row") << 0 << "1"
-                              << "Nothing was changed: the row has no description to keep.";
+                              << "Nothing was changed: the header, the empty row under it and the "
+                                 "bump table are not offered for editing.";
   QTest::newRow("bump table row") << 93 << "1"
-                                  << "Nothing was changed: the row has no description to keep.";
+                                  << "Nothing was changed: the header, the empty row under it and "
+                                     "the bump table are not offered for editing.";
 }
 
 void ConverterWindowEditingTest::RefusedEditChangesNothing() {
@@ -453,6 +459,77 @@ void ConverterWindowEditingTest::LoadConvertEditSave() {
   QTest::mouseClick(form.save_button, Qt::LeftButton);
 
   QCOMPARE(FileBytes(folder / "track.md"), FileBytes(WindowTestdata("track_edited.md")));
+}
+
+// The modder's round in the window: a Gp3 1.13 file opened, two rows
+// edited and marked, saved back, edited again, Ctrl+Z, saved again; a value
+// that is no number asked about.
+void ConverterWindowEditingTest::OpenEditSaveUndoSave() {
+  TempFolder folder;
+  md2conv::testing::PutFile(folder / "base.md", FileBytes(Fixture("track.md")));
+  ScriptedWindow window;
+  ConverterWindow& form = window.form;
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  window.Load(folder / "base.md");
+  // Opened for editing: the window expanded itself, nothing to convert.
+  QVERIFY(!form.reduce_button->isHidden());
+  QVERIFY(form.md_list->isVisible());
+  QVERIFY(!form.convert_button->isEnabled());
+  QVERIFY(!form.save_button->isEnabled());
+  QCOMPARE(form.windowTitle(), QString("base.md - Magicdata Converter"));
+  const auto changed = [&form](int position) {
+    return form.md_list->model()->index(position, 0).data(Qt::AccessibleDescriptionRole);
+  };
+  QVERIFY(!changed(2).isValid());
+
+  for (const auto& [position, value] : {std::pair{2, "7"}, std::pair{3, "8"}}) {
+    window.ClickMd(position);
+    window.TypeValue(value);
+    window.PressEdit();
+  }
+  QCOMPARE(RowText(form.MdRows(), 2), QString("7         ; fw"));
+  QCOMPARE(changed(2).toString(), QString("changed"));
+  QCOMPARE(changed(3).toString(), QString("changed"));
+  QVERIFY(!changed(4).isValid());
+  QCOMPARE(form.windowTitle(), QString("*base.md - Magicdata Converter"));
+
+  // Save suggests the file opened, and writes it back.
+  window.dialogs.QueueSave(Q(folder / "base.md"));
+  form.save_button->click();
+  QCOMPARE(window.dialogs.shown().back().file_name, QString("base.md"));
+  QCOMPARE(RowsOfFile(folder / "base.md"), form.MdRows());
+  QCOMPARE(form.windowTitle(), QString("base.md - Magicdata Converter"));
+  QVERIFY(form.edit_button->isEnabled());
+  QVERIFY(form.value_box->isEnabled());
+
+  window.ClickMd(4);
+  window.TypeValue("9");
+  window.PressEdit();
+  QVERIFY(form.save_button->isEnabled());
+  // Ctrl+Z in the list takes the Edit back; back at what was saved.
+  form.md_list->setFocus();
+  QTest::keyClick(form.md_list, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(RowText(form.MdRows(), 4), QString("158       ; 1st"));
+  QVERIFY(!form.save_button->isEnabled());
+  QTest::keyClick(form.md_list, Qt::Key_Y, Qt::ControlModifier);
+  QCOMPARE(RowText(form.MdRows(), 4), QString("9         ; 1st"));
+  QTest::keyClick(form.md_list, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(form.md_list, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(RowText(form.MdRows(), 4), QString("9         ; 1st"));
+
+  // A value that is no number: asked, and No writes nothing.
+  window.ClickMd(5);
+  window.TypeValue("abc");
+  window.dialogs.QueueYesNo(false);
+  window.PressEdit();
+  QCOMPARE(window.dialogs.yes_no_questions(),
+           std::vector<QString>{"\"abc\" is not a number. Write it anyway?"});
+  QCOMPARE(RowText(form.MdRows(), 5), QString("146       ; 2nd"));
+
+  window.dialogs.QueueSave(Q(folder / "base.md"));
+  form.save_button->click();
+  QCOMPARE(RowsOfFile(folder / "base.md"), form.MdRows());
+  QCOMPARE(RowText(RowsOfFile(folder / "base.md"), 4), QString("9         ; 1st"));
 }
 
 QTEST_MAIN(ConverterWindowEditingTest)

@@ -162,8 +162,8 @@ void ConverterWindowKeyboardTest::SaveHandsTheFocusToLoad() {
   window.dialogs.QueueOpen(Q(Fixture("track.md2")));
   window.TabTo(form.load_button);
   window.Press(Qt::Key_Space);  // Load
-  QCOMPARE(window.Focus(), QString("Command1"));
-  window.TabTo(form.convert_button);
+  // Convert is next.
+  QCOMPARE(window.Focus(), QString("Command2"));
   window.Press(Qt::Key_Space);  // Convert, which disables itself
   QCOMPARE(window.Focus(), QString("Command3"));
 

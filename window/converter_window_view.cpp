@@ -131,6 +131,10 @@ void ConverterWindow::RenderRows(ListBox* list, const ListView& view,
       list->verticalScrollBar()->setValue(scrolled);
     }
   }
+  // The changed rows' marks, drawn beside their text.
+  if (static_cast<RowListModel*>(list->model())->SetChanged(view.changed)) {
+    list->viewport()->update();
+  }
   if (ListIndex(list) == view.selected) return;
   if (view.selected < 0) {
     list->selectionModel()->clearSelection();

@@ -239,8 +239,21 @@ void ListBox::paintEvent(QPaintEvent* event) {
     const bool selected = selectionModel() && selectionModel()->isSelected(index);
     if (selected) painter.fillRect(rect, palette().brush(group, QPalette::Highlight));
     painter.setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    // A changed row: its text in bold, and a bar in the margin before it,
+    // neither of which is part of the row's text (assistive technology
+    // hears "changed").
+    const bool changed = index.data(Qt::AccessibleDescriptionRole).isValid();
+    if (changed) {
+      QFont bold = font();
+      bold.setBold(true);
+      painter.setFont(bold);
+      painter.fillRect(
+          QRect(rect.left(), rect.top(), kTextMargin, rect.height()),
+          palette().color(group, selected ? QPalette::HighlightedText : QPalette::Highlight));
+    }
     painter.drawText(rect.left() + kTextMargin, rect.top() + metrics.ascent(),
                      index.data(Qt::DisplayRole).toString());
+    if (changed) painter.setFont(font());
     if (index == current && hasFocus()) {
       QStyleOptionFocusRect focus;
       focus.initFrom(this);

@@ -12,7 +12,8 @@ namespace md2conv {
 namespace {
 
 // One row of a list box: its text is its name ("blank" for an empty row,
-// which would be read out as nothing); it can be selected, and it
+// which would be read out as nothing), "changed" its description when the
+// user changed it; it can be selected, and it
 // has the focus when it is the list's current row and the list has the
 // focus.
 class ListBoxItemAccessible : public QAccessibleInterface,
@@ -34,7 +35,10 @@ class ListBoxItemAccessible : public QAccessibleInterface,
   QAccessibleInterface* focusChild() const override { return nullptr; }
 
   QString text(QAccessible::Text t) const override {
-    if (t != QAccessible::Name || !isValid()) return QString();
+    if (!isValid()) return QString();
+    if (t == QAccessible::Description)
+      return Index().data(Qt::AccessibleDescriptionRole).toString();
+    if (t != QAccessible::Name) return QString();
     const QString text = Index().data(Qt::DisplayRole).toString();
     if (!text.isEmpty()) return text;
     return QString::fromUtf8(kEmptyRowReaderName.data(),

@@ -19,7 +19,20 @@ int RowListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : rows_.Count();
 }
 
+bool RowListModel::SetChanged(std::vector<int> changed) {
+  if (changed == changed_) return false;
+  changed_ = std::move(changed);
+  return true;
+}
+
+bool RowListModel::IsChanged(int row) const {
+  return std::binary_search(changed_.begin(), changed_.end(), row);
+}
+
 QVariant RowListModel::data(const QModelIndex& index, int role) const {
+  if (role == Qt::AccessibleDescriptionRole && !index.parent().isValid()) {
+    return IsChanged(index.row()) ? QVariant(QStringLiteral("changed")) : QVariant();
+  }
   if (role != Qt::DisplayRole || index.parent().isValid()) return QVariant();
   const std::optional<std::u16string_view> row = rows_.RowAt(index.row());
   if (!row) return QVariant();

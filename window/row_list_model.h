@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "documents/row_list.h"
 
@@ -41,8 +42,15 @@ class RowListModel : public QAbstractListModel {
   // The characters of the longest row as shown (see ShownRowText).
   int WidestRow() const;
 
+  // The rows marked as changed (positions in order); true when that differs
+  // from what was marked before. A marked row's Qt::AccessibleDescriptionRole
+  // is "changed".
+  bool SetChanged(std::vector<int> changed);
+  bool IsChanged(int row) const;
+
  private:
   const RowList& rows_;
+  std::vector<int> changed_;
   mutable int widest_row_ = -1;  // -1 until asked for after a change
 };
 

@@ -251,7 +251,8 @@ void WindowsPlatformTest::OneClickConversion() {
     form.load_button->click();
     QCOMPARE(answers.seen, (QStringList{"Open", "Save"}));  // and no question
   }
-  QCOMPARE(open_filters, QStringList{"Gp3 2k Magicdata(*.md2)"});
+  // The MD2 files first; Gp3 1.13 files are opened for editing.
+  QCOMPARE(open_filters, (QStringList{"Gp3 2k Magicdata(*.md2)", "Gp3 1.13 Magicdata(*.md)"}));
   QCOMPARE(save_filters, QStringList{"Gp3 1.13 Magicdata(*.md)"});
   QCOMPARE(form.open_dialog->FileName, md2);
   // The system's dialog adds the extension, and asks about that file.

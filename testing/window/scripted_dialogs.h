@@ -16,7 +16,9 @@ namespace md2conv::testing {
 // changes?" in tests: each dialog shown takes the next queued answer (a full
 // path, or nothing for a cancel). A dialog with no answer queued is
 // cancelled; a question with none is answered Discard, as the tests that
-// load again over unsaved rows mean it. It also keeps the settings each
+// load again over unsaved rows mean it, and a yes-or-no question ("... is
+// not a number. Write it anyway?") with none is answered Yes, as the tests
+// that type such a value mean it. It also keeps the settings each
 // dialog was shown with, the messages and the questions asked, so tests can
 // check them.
 class ScriptedDialogs : public DialogBackend {
@@ -45,6 +47,16 @@ class ScriptedDialogs : public DialogBackend {
     answers_.pop_front();
     return answer;
   }
+  void QueueYesNo(bool yes) { yes_no_answers_.push_back(yes); }
+  bool AskYesNo(QWidget* /*parent*/, const QString& text) override {
+    yes_no_questions_.push_back(text);
+    if (yes_no_answers_.empty()) return true;
+    const bool yes = yes_no_answers_.front();
+    yes_no_answers_.pop_front();
+    return yes;
+  }
+  // Every yes-or-no question asked so far, in order.
+  const std::vector<QString>& yes_no_questions() const { return yes_no_questions_; }
   // Every message shown so far, in order.
   const std::vector<QString>& messages() const { return messages_; }
   // How often "Save changes?" was asked.
@@ -86,6 +98,8 @@ class ScriptedDialogs : public DialogBackend {
   std::vector<QString> messages_;
   int questions_ = 0;
   QString question_words_;
+  std::deque<bool> yes_no_answers_;
+  std::vector<QString> yes_no_questions_;
 };
 
 }  // namespace md2conv::testing
