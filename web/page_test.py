@@ -427,6 +427,8 @@ class Editor(PageTest):
         b.WaitFor("document.getElementById('loaded-label').hidden === false")
         self.EditRow(2, "abc")
         b.WaitFor("document.getElementById('not-a-number').open")
+        # The dialog's words are the session's.
+        self.assertEqual(b.Element("not-a-number-title").text, "Not a number")
         self.assertEqual(b.Element("not-a-number-text").text,
                          '"abc" is not a number. Write it anyway?')
         b.Click("not-a-number-no")
