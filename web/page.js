@@ -502,7 +502,21 @@
     }
     SetProperty(document.getElementById('message'), 'textContent', view.message);
     RenderQuestion(view);
-    if (view.focus && inputs[view.focus]) inputs[view.focus].focus();
+    if (view.focus && inputs[view.focus]) FocusSoon(inputs[view.focus]);
+  }
+
+  // Gives `input` the focus as the browser draws the next frame. Focusing
+  // asks for the page's style at once, which the rows a Load or a Convert
+  // put in would then be waited for; in the frame the browser works it out
+  // once. An open question keeps the focus it took.
+  let focusFrame = 0;
+  function FocusSoon(input) {
+    cancelAnimationFrame(focusFrame);
+    focusFrame = requestAnimationFrame(() => {
+      focusFrame = 0;
+      const question = document.querySelector('dialog[open]');
+      if (!question || question.contains(input)) input.focus();
+    });
   }
 
   // The question the session waits for, as a modal dialog that is open
