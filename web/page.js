@@ -525,8 +525,10 @@
   // it moves the focus into it; on closing, the focus goes back to where it
   // was.
   function RenderQuestion(view) {
-    for (const id of ['save-changes', 'not-a-number']) {
-      const dialog = document.getElementById(id);
+    // Each question has its dialog in the page, by the name the session's
+    // binding gives the question.
+    for (const dialog of document.querySelectorAll('dialog.question')) {
+      const id = dialog.id;
       const asking = view.question === id;
       if (asking) {
         SetProperty(document.getElementById(id + '-title'), 'textContent', view.questionTitle);

@@ -1367,6 +1367,18 @@ class Accessibility(PageTest):
                 "return document.getElementById('save-changes').open"))
             self.assertEqual(self.Violations(), [])
 
+    def test_not_a_number_question(self):
+        b = self.browser
+        for _ in self.Schemes():
+            self.Edited()
+            value = b.Element("value-box")
+            value.send_keys(Keys.CONTROL, "a")
+            value.send_keys("abc")
+            b.Click("edit-button")
+            self.assertTrue(b.driver.execute_script(
+                "return document.getElementById('not-a-number').open"))
+            self.assertEqual(self.Violations(), [])
+
     def test_several_files_listed(self):
         for _ in self.Schemes():
             self.browser.DropFiles([("track.md2", TRACK_MD2), ("stops.md2", STOPS_MD2)])
