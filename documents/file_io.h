@@ -151,7 +151,8 @@ Status ReadFileBytes(const InputFile& input, std::string& bytes);
 // - There is no writing in place: a read-only file, or one in a folder that
 //   takes no new file, is refused before anything is written.
 // - The names Windows keeps for its devices (CON, PRN, AUX, NUL, COM1 to
-//   COM9, LPT1 to LPT9, in any case and with any extension) are refused;
+//   COM9, LPT1 to LPT9, COM and LPT with a superscript 1, 2 or 3, in any
+//   case and with any extension) are refused;
 //   the devices themselves, named in the device namespace (\\.\NUL), take
 //   the bytes as they come. Symbolic links and junctions are followed.
 Status ReplaceFileChunks(const std::filesystem::path& path, ByteSource& source);

@@ -154,6 +154,11 @@ TEST(FileIo, DeviceNamesAreRefusedAsFileNames) {
       {folder / "prn.tar.md", "PRN"},
       {folder / "COM1.md", "COM1"},
       {folder / "lpt9", "LPT9"},
+      {folder.path() / L"COM\u00B9.md", "COM\u00B9"},
+      {folder.path() / L"com\u00B2", "COM\u00B2"},
+      {folder.path() / L"Lpt\u00B3.tar.md", "LPT\u00B3"},
+      {folder.path() / L"LPT\u00B9", "LPT\u00B9"},
+      {folder.path() / L"com\u2074.md", ""},
       {folder / "com0.md", ""},
       {folder / "COM10.md", ""},
       {folder / "nul2.md", ""},
@@ -177,7 +182,8 @@ TEST(FileIo, DeviceNamesAreRefusedAsFileNames) {
     EXPECT_EQ(opened.reason(), "cannot open for reading: " + refusal);
     EXPECT_EQ(CheckWritable(c.path).reason(), "cannot write: " + refusal);
   }
-  EXPECT_EQ(folder.Entries(), (Strings{"COM10.md", "com0.md", "console.md", "nul2.md"}));
+  EXPECT_EQ(folder.Entries(),
+            (Strings{"COM10.md", "com0.md", "com\u2074.md", "console.md", "nul2.md"}));
 }
 
 // A replaced file keeps its attributes (hidden, system, not indexed), as the

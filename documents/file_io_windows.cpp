@@ -151,7 +151,8 @@ Status CreationError(DWORD error, const fs::path& requested, const fs::path& pat
 }
 
 // The device `path` names by one of the names Windows keeps for its devices
-// (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9) in its last part, in any
+// (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, and COM and LPT with a
+// superscript 1, 2 or 3) in its last part, in any
 // letter case and with any extension, as Windows reads them in any folder;
 // empty for any other path, and for one in the device namespace (\\.\NAME)
 // or given literally (\\?\), which mean what they say.
@@ -167,8 +168,11 @@ std::wstring ReservedDevice(const fs::path& path) {
   for (const wchar_t* name : {L"CON", L"PRN", L"AUX", L"NUL"}) {
     if (base == name) return base;
   }
+  // The digit may also be a superscript one, 1 to 3 (U+00B9, U+00B2,
+  // U+00B3), which Windows keeps as device names as well.
   if (base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) &&
-      base[3] >= L'1' && base[3] <= L'9') {
+      ((base[3] >= L'1' && base[3] <= L'9') || base[3] == L'\u00B9' || base[3] == L'\u00B2' ||
+       base[3] == L'\u00B3')) {
     return base;
   }
   return {};
