@@ -194,6 +194,14 @@ Status ConvertOne(const std::string& input, const std::optional<std::string>& ou
         .WithFile(input_name);
   }
 
+  // Standard output may be the input too, however the shell opened it
+  // (`-o - f >> f`, `- < f 1<> f`): it would be written over or added to.
+  if (to_standard_output && (from_standard_input ? AreOneFile(kStandardInput, kStandardOutput)
+                                                 : IsOpenFile(kStandardOutput, input_path))) {
+    return Status::Error("the output, standard output, is this file itself; nothing was written")
+        .WithFile(input_name);
+  }
+
   if (!to_standard_output) return ConvertMd2FileToMdFile(from, output_path, decimal_separator);
   std::string md;
   if (Status converted = ConvertMd2FileToMdBytes(from, md, decimal_separator); !converted.ok()) {

@@ -825,6 +825,35 @@ TEST(Md2convCliFaults, StandardStreams) {
        "md2conv-cli: (standard input): the output \"self.md2\" is this file itself; nothing was "
        "written\n",
        {}},
+      // Standard output that is the input file, opened for writing at its
+      // start or for appending.
+      {"standard output over the input",
+       "exec \"$@\" -o - self.md2 1<> self.md2",
+       1,
+       "",
+       "md2conv-cli: self.md2: the output, standard output, is this file itself; nothing was "
+       "written\n",
+       {}},
+      {"standard output over standard input",
+       "exec \"$@\" - < self.md2 1<> self.md2",
+       1,
+       "",
+       "md2conv-cli: (standard input): the output, standard output, is this file itself; nothing "
+       "was written\n",
+       {}},
+      {"standard output appended to the input",
+       "exec \"$@\" self.md2 -o - >> self.md2",
+       1,
+       "",
+       "md2conv-cli: self.md2: the output, standard output, is this file itself; nothing was "
+       "written\n",
+       {}},
+      {"standard input and output on one device",
+       "exec \"$@\" - < /dev/null > /dev/null",
+       1,
+       "",
+       "md2conv-cli: (standard input):3: line 3 is needed, but the file has only 0 lines\n",
+       {}},
       // Standard output that cannot be written says why.
       {"a conversion to a full device",
        "exec \"$@\" - < track.md2 > /dev/full",

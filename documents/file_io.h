@@ -207,6 +207,12 @@ Status WriteOpenFileBytes(int descriptor, std::string_view bytes);
 // `path` (through any link or spelling); false also when either is not there.
 bool IsOpenFile(int descriptor, const std::filesystem::path& path);
 
+// True when the descriptors `a` and `b` (numbered as for WriteOpenFile) are
+// open on one regular file, however each was opened: for a caller that
+// would otherwise write over what it reads. False for devices and pipes,
+// which are not overwritten, and when either is not open.
+bool AreOneFile(int a, int b);
+
 // `path` as UTF-8 text, for messages.
 std::string PathText(const std::filesystem::path& path);
 

@@ -115,6 +115,13 @@ bool IsOpenFile(int descriptor, const fs::path& path) {
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
+bool AreOneFile(int a, int b) {
+  struct stat first {
+  }, second{};
+  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && S_ISREG(first.st_mode) &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 fs::path PathOf(std::string_view text) { return fs::path(text); }
 
 fs::path SystemFileName(const fs::path& path) { return path; }

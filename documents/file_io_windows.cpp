@@ -427,6 +427,18 @@ bool IsOpenFile(int descriptor, const fs::path& path) {
          a.nFileIndexLow == b.nFileIndexLow;
 }
 
+bool AreOneFile(int a, int b) {
+  const auto first = reinterpret_cast<HANDLE>(::_get_osfhandle(a));
+  const auto second = reinterpret_cast<HANDLE>(::_get_osfhandle(b));
+  BY_HANDLE_FILE_INFORMATION x{}, y{};
+  return first != INVALID_HANDLE_VALUE && second != INVALID_HANDLE_VALUE &&
+         ::GetFileType(first) == FILE_TYPE_DISK && ::GetFileInformationByHandle(first, &x) &&
+         ::GetFileInformationByHandle(second, &y) &&
+         (x.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
+}
+
 bool WrittenAsItComes(const fs::path& requested) {
   fs::path path;
   return Inspect(requested, path) == Target::kDevice;
