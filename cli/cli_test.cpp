@@ -777,19 +777,79 @@ TEST(Md2convCliFaults, FullDisk) {
             " filler track.md=old\r\n track.md2");
 }
 
+// A limit on the size of the files the process may write (ulimit -f), on
+// every way of writing: the write past it fails and says so, the old file
+// stays, the next INPUT is still converted, and standard output redirected
+// to a file gets no part of an output that cannot fit. SIGXFSZ, which by
+// default ends the process at the limit, is left as the shell set it.
 TEST(Md2convCliFaults, WriteCutShort) {
-  TempFolder folder;
-  PutFile(folder / "track.md2", Md2());
-  PutFile(folder / "track.md", "old\r\n");
-  const std::map<std::string, std::string> before = FolderSnapshot(folder.path());
-  const auto limit_file_sizes = [] {
-    std::signal(SIGXFSZ, SIG_IGN);  // kept by md2conv-cli: the write fails with EFBIG
-    const rlimit limit{1024, 1024};
-    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? std::string() : std::strerror(errno);
+  const auto too_large = [](int limit) {
+    return "more than this process may write to a file: its file size limit (ulimit -f) is " +
+           std::to_string(limit) + " bytes";
   };
-  const std::string report = RunInFaultyProcess(folder.path(), {"track.md2"}, limit_file_sizes);
-  EXPECT_EQ(report, "1 |  | md2conv-cli: track.md: cannot write: File too large\n");
-  EXPECT_EQ(FolderSnapshot(folder.path()), before);
+  struct Case {
+    const char* name;
+    bool ignored;  // SIGXFSZ ignored by the caller
+    int limit;     // bytes
+    std::vector<std::string> command;
+    std::string report;  // "EXIT | OUT | ERR"
+    std::map<std::string, std::string> written;
+  };
+  const std::vector<std::string> cli = CliCommand();
+  const auto with = [&cli](std::vector<std::string> args) {
+    args.insert(args.begin(), cli.begin(), cli.end());
+    return args;
+  };
+  std::vector<std::string> to_a_file = {"sh", "-c", "exec \"$@\" -o - track.md2 > out.md", "sh"};
+  to_a_file.insert(to_a_file.end(), cli.begin(), cli.end());
+  const Case cases[] = {
+      {"a replaced file",
+       false,
+       1024,
+       with({"track.md2"}),
+       "1 |  | md2conv-cli: track.md: cannot write: File too large: " + too_large(1024) + "\n",
+       {}},
+      {"a replaced file, SIGXFSZ ignored by the caller",
+       true,
+       1024,
+       with({"track.md2"}),
+       "1 |  | md2conv-cli: track.md: cannot write: File too large: " + too_large(1024) + "\n",
+       {}},
+      {"a batch goes on to the next INPUT",
+       false,
+       4096,
+       with({"a.md2", "big.md2", "c.md2"}),
+       "1 |  | md2conv-cli: big.md: cannot write: File too large: " + too_large(4096) + "\n",
+       {{"a.md", Md()}, {"c.md", Md()}}},
+      {"standard output into a file",
+       false,
+       1024,
+       to_a_file,
+       "1 |  | md2conv-cli: (standard output): cannot write: the output, " +
+           std::to_string(Md().size()) + " bytes from byte 0 on, is " + too_large(1024) +
+           "; nothing was written\n",
+       {{"out.md", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    PutFile(folder / "track.md2", Md2());
+    PutFile(folder / "track.md", "old\r\n");
+    PutFile(folder / "a.md2", Md2());
+    PutFile(folder / "big.md2", Md2() + Lines(1000));
+    PutFile(folder / "c.md2", Md2());
+    std::map<std::string, std::string> expected = FolderSnapshot(folder.path());
+    for (const auto& [name, bytes] : c.written) expected[name] = bytes;
+    const auto limit_file_sizes = [&c] {
+      if (c.ignored) std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(c.limit), static_cast<rlim_t>(c.limit)};
+      return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? std::string() : std::strerror(errno);
+    };
+    const std::string report =
+        RunInFaultyProcess(folder.path(), {}, limit_file_sizes, false, c.command);
+    EXPECT_EQ(report, c.report);
+    EXPECT_EQ(FolderSnapshot(folder.path()), expected);
+  }
 }
 
 // Run through the shell, for what only its redirections can set up. "$@" is

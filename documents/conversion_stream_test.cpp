@@ -409,7 +409,9 @@ TEST(ConvertMd2FileToMdFile, AnOutputThatCannotBeWrittenIsSaidBeforeTheInputIsRe
 // failure is the one reported, as it would come first through the rows.
 TEST(ConvertMd2FileToMdFile, AWriteCutShortWritesNothing) {
   const Case cases[] = {
-      {"a good file", Md2Bytes(5000), "out.md: cannot write: File too large"},
+      {"a good file", Md2Bytes(5000),
+       "out.md: cannot write: File too large: more than this process may write to a file: its file "
+       "size limit (ulimit -f) is 4096 bytes"},
       {"32,768 lines", Md2Bytes(RowList::kMaxRows + 1), "in.md2:32768: more than 32,767 lines"},
   };
   for (const Case& c : cases) {

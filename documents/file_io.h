@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -52,6 +53,9 @@ class ByteSource {
   // The next piece, or an empty piece once there are no more. A piece stays
   // valid until the next call.
   virtual std::string_view Next() = 0;
+  // How many bytes all the pieces hold, where that is known before the
+  // first: a write can then refuse what will not fit before it starts.
+  virtual std::optional<std::size_t> KnownSize() const { return std::nullopt; }
 };
 
 // A file the process already has open for reading, such as its standard

@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 using posix::CopyOwnerAndAttributes;
 using posix::CreateTemporaryFile;
 using posix::FileDescriptor;
+using posix::FileSizeLimitAsError;
 using posix::OverwriteInPlace;
 using posix::PutInPlace;
 using posix::ReadFromStart;
@@ -35,6 +36,7 @@ using posix::SignalsHeld;
 using posix::SystemError;
 using posix::TemporaryFile;
 using posix::WriteChunks;
+using posix::WriteError;
 
 // The most symbolic links the system follows in one name (Linux's limit).
 constexpr int kMostLinks = 40;
@@ -89,10 +91,11 @@ Destination Follow(fs::path path) {
 
 // Devices and FIFOs are not replaced; they take the bytes as they are.
 Status WriteToDevice(const fs::path& path, ByteSource& source) {
+  const FileSizeLimitAsError file_size_limit;
   FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) return SystemError("cannot open for writing", errno);
-  if (const int error = WriteChunks(fd.get(), source)) return SystemError("cannot write", error);
-  if (const int error = fd.Close()) return SystemError("cannot write", error);
+  if (const int error = WriteChunks(fd.get(), source)) return WriteError(error);
+  if (const int error = fd.Close()) return WriteError(error);
   return Status::Ok();
 }
 
@@ -217,6 +220,10 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   // take only this name and leave the old bytes under the others.
   if (exists && existing.st_nlink > 1) return GatherAndOverwrite(target.get(), readable, source);
 
+  // A write past the file size limit fails and is reported, the old file
+  // kept, rather than ending the process. Set before the temporary file is
+  // watched, which leaves an ignored signal alone.
+  const FileSizeLimitAsError file_size_limit;
   // A named temporary file goes again on every way out but success, also
   // when `source` throws, and when a signal ends the process: it is watched
   // from the moment it is there.
@@ -247,7 +254,7 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
   if (exists && !CopyOwnerAndAttributes(target.get(), fd.get(), existing)) {
     return GatherAndOverwrite(target.get(), readable, source);
   }
-  if (const int error = WriteChunks(fd.get(), source)) return SystemError("cannot write", error);
+  if (const int error = WriteChunks(fd.get(), source)) return WriteError(error);
   if (::fsync(fd.get()) != 0) return SystemError("cannot write", errno);
   int put = 0;
   {
@@ -290,7 +297,8 @@ Status OverwriteFileInPlace(const fs::path& path, ByteSource& source) {
   if (::fstat(fd.get(), &existing) != 0) return SystemError("cannot write", errno);
   if (S_ISDIR(existing.st_mode)) return SystemError("cannot write", EISDIR);
   if (!S_ISREG(existing.st_mode)) {
-    if (const int error = WriteChunks(fd.get(), source)) return SystemError("cannot write", error);
+    const FileSizeLimitAsError file_size_limit;
+    if (const int error = WriteChunks(fd.get(), source)) return WriteError(error);
     return Status::Ok();
   }
   return GatherAndOverwrite(fd.get(), readable, source);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/stat.h>
 #endif
 
@@ -25,6 +26,9 @@
 #include "documents/row_list.h"
 #include "documents/text_file.h"
 #include "testing/test_support.h"
+#ifndef _WIN32
+#include "testing/test_process.h"
+#endif
 
 namespace md2conv {
 namespace {
@@ -948,6 +952,37 @@ TEST(SessionFiles, FifoIsRefusedWithoutBlocking) {
   session.OpenFile("/dev/zero");
   EXPECT_EQ(session.View().message, "/dev/zero: cannot read: it is a device, not a regular file");
   EXPECT_EQ(session.Md2Rows().Count(), 0);
+}
+
+// A Save past the process's file size limit (ulimit -f) fails with the
+// limit named, the old file kept, and the edit still unsaved, where the
+// limit's signal would otherwise end the window and lose the edit. In a
+// process of its own, whose limit ends with it.
+TEST(SessionFiles, SavePastTheFileSizeLimitKeepsTheWork) {
+  TempFolder folder;
+  PutFile(folder / "track.md", "old\r\n");
+  const std::string report = testing::InChildProcess([&] {
+    ConverterSession session(u'.');
+    session.OpenBytes(FileBytes(Fixture("track.md2")), folder / "track.md2");
+    session.Convert();
+    session.SelectMdRow(2);
+    session.Edit(u"123");
+    const rlimit limit{1024, 1024};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("cannot set the limit");
+    session.SaveFile(folder / "track.md");
+    const SessionView view = session.View();
+    return view.message + " | saved label " +
+           (view[Control::kSavedLabel].visible ? "shown" : "hidden") + " | " +
+           (session.HasUnsavedWork() ? "unsaved" : "saved") + " | " +
+           ToUtf8(*session.MdRows().RowAt(2));
+  });
+  EXPECT_EQ(report,
+            PathText(folder / "track.md") +
+                ": cannot write: File too large: more than this process may write to a "
+                "file: its file size limit (ulimit -f) is 1024 bytes | saved label hidden | "
+                "unsaved | 123       ; fw");
+  EXPECT_EQ(FileBytes(folder / "track.md"), "old\r\n");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"track.md"});
 }
 #endif
 
