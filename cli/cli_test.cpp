@@ -1109,6 +1109,113 @@ TEST(Md2convCliFaults, StandardInputThatCannotBeRead) {
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{}));
   }
 }
+
+// In a folder where every user may add names (sticky and writable by all,
+// as /tmp), another user may put a link under the name of the output, to a
+// file that user may not touch: root would write into it. Such a link, in
+// the last part of the name or in its folder part, is followed only when it
+// is the caller's own or the folder owner's, however the system is set; a
+// file with a second name there is not written through. Root runs the
+// program; the user nobody puts the symbolic links.
+TEST(Md2convCliOutput, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to put links as a second user";
+  enum class Link { kOfNobody, kOfTheCaller, kOfNobodyWhoOwnsTheFolder, kHard };
+  struct Case {
+    const char* name;
+    Link link;
+    const char* linked;    // the link's name in the shared folder
+    const char* leads_to;  // in the folder of root's own files
+    std::vector<std::string> args;
+    std::string err;  // with FOLDER for the test's folder
+    bool followed;
+  };
+  const std::string kRefused =
+      "\" is a symbolic link that another user made in a folder where every user may add names "
+      "(sticky and writable by all); it is not followed\n";
+  const Case cases[] = {
+      {"another user's link to a file",
+       Link::kOfNobody,
+       "track.md",
+       "secret",
+       {"shared/track.md2"},
+       "md2conv-cli: shared/track.md: cannot open for writing: \"FOLDER/shared/track.md" + kRefused,
+       false},
+      {"another user's link to a folder",
+       Link::kOfNobody,
+       "mods",
+       "",
+       {"-o", "shared/mods/secret", "shared/track.md2"},
+       "md2conv-cli: shared/mods/secret: cannot open for writing: \"FOLDER/shared/mods" + kRefused,
+       false},
+      {"the caller's own link",
+       Link::kOfTheCaller,
+       "track.md",
+       "secret",
+       {"shared/track.md2"},
+       "",
+       true},
+      {"a link of the folder's owner",
+       Link::kOfNobodyWhoOwnsTheFolder,
+       "track.md",
+       "secret",
+       {"shared/track.md2"},
+       "",
+       true},
+      {"a second name of a file",
+       Link::kHard,
+       "track.md",
+       "secret",
+       {"shared/track.md2"},
+       "md2conv-cli: shared/track.md: cannot write: the file has other names (hard links) and lies "
+       "in a folder where every user may add names (sticky and writable by all), so any user may "
+       "have linked it there; it was left as it was\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    ::chmod(folder.path().c_str(), 0755);
+    const fs::path shared = folder / "shared";
+    const fs::path own = folder / "own";
+    fs::create_directory(shared);
+    fs::create_directory(own);
+    ::chmod(shared.c_str(), 01777);
+    ::chmod(own.c_str(), 0700);
+    PutFile(own / "secret", "secret\n");
+    ::chmod((own / "secret").c_str(), 0600);
+    PutFile(shared / "track.md2", Md2());
+    const fs::path leads_to = own / c.leads_to;
+    const fs::path linked = shared / c.linked;
+    if (c.link == Link::kOfNobodyWhoOwnsTheFolder) {
+      ASSERT_EQ(::chown(shared.c_str(), testing::kUnprivilegedId, testing::kUnprivilegedId), 0);
+    }
+    if (c.link == Link::kOfTheCaller) {
+      fs::create_symlink(leads_to, linked);
+    } else if (c.link == Link::kHard) {
+      // As a system without its own guard lets any user link any file.
+      fs::create_hard_link(leads_to, linked);
+    } else {
+      const std::string planted = testing::InChildProcess([&] {
+        if (const std::string refused = Unprivileged(); !refused.empty()) return refused;
+        std::error_code error;
+        fs::create_symlink(leads_to, linked, error);
+        return error ? error.message() : std::string("planted");
+      });
+      ASSERT_EQ(planted, "planted");
+    }
+    std::vector<std::string> command = CliCommand();
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    const ProgramResult result = RunProgram(command, folder.path(), "");
+    std::string err = c.err;
+    if (const std::size_t at = err.find("FOLDER"); at != err.npos) {
+      err.replace(at, 6, folder.path().string());
+    }
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(result.exit_status, c.followed ? 0 : 1);
+    EXPECT_EQ(FileBytes(own / "secret"), c.followed ? Md() : "secret\n");
+    EXPECT_EQ(fs::is_symlink(linked), c.link != Link::kHard);
+  }
+}
 #endif  // _WIN32
 
 std::vector<Case> Refusals() {

@@ -138,6 +138,15 @@ Status ReadFileBytes(const InputFile& input, std::string& bytes);
 //   takes no new file, or where the rename is refused with EBUSY (the file
 //   is a bind mount) or EXDEV, the file is overwritten in place instead, as
 //   OverwriteFileInPlace does: all or nothing but for a power cut or SIGKILL.
+// - In a folder where every user may add names (sticky and writable by
+//   all, as /tmp), a symbolic link on the way to the file, in its folder
+//   part or its last part, is followed only when it is the caller's own or
+//   the folder owner's, and a file with more than one name there is not
+//   written through: either is refused, and nothing is written, whatever
+//   the system's own setting for such links.
+// - A write past the process's file size limit (ulimit -f) fails, with the
+//   limit in its reason, rather than ending the process (SIGXFSZ is
+//   ignored while a file is written).
 // - Links are followed at most 40 times, as by the system. A path to one of
 //   the process's open descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N)
 //   is written as WriteOpenFile writes, and any other target that is not a

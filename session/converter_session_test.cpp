@@ -984,6 +984,37 @@ TEST(SessionFiles, SavePastTheFileSizeLimitKeepsTheWork) {
   EXPECT_EQ(FileBytes(folder / "track.md"), "old\r\n");
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"track.md"});
 }
+
+// Save does not follow a link that another user put in a folder where every
+// user may add names (sticky and writable by all): the file it leads to
+// stays as it was, and the rows stay unsaved.
+TEST(SessionFiles, SaveDoesNotFollowAnotherUsersLinkInAStickyFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to put a link as a second user";
+  TempFolder folder;
+  ::chmod(folder.path().c_str(), 0755);
+  fs::create_directory(folder / "shared");
+  ::chmod((folder / "shared").c_str(), 01777);
+  PutFile(folder / "secret", "secret\n");
+  ::chmod((folder / "secret").c_str(), 0600);
+  const std::string planted = testing::InChildProcess([&] {
+    if (const std::string refused = testing::BecomeUnprivileged(); !refused.empty()) return refused;
+    std::error_code error;
+    fs::create_symlink(folder / "secret", folder / "shared" / "track.md", error);
+    return error ? error.message() : std::string("planted");
+  });
+  ASSERT_EQ(planted, "planted");
+  ConverterSession session(u'.');
+  session.OpenBytes(FileBytes(Fixture("track.md2")), folder / "track.md2");
+  session.Convert();
+  session.SaveFile(folder / "shared" / "track.md");
+  const std::string link = PathText(folder / "shared" / "track.md");
+  EXPECT_EQ(session.View().message,
+            link + ": cannot open for writing: \"" + link +
+                "\" is a symbolic link that another user made in a folder where every user may "
+                "add names (sticky and writable by all); it is not followed");
+  EXPECT_TRUE(session.HasUnsavedWork());
+  EXPECT_EQ(FileBytes(folder / "secret"), "secret\n");
+}
 #endif
 
 // The expanded view on screens it does not fit: every control within the
