@@ -700,6 +700,55 @@ TEST(Md2convCliLocale, FindsTheUsersDecimalSeparator) {
   }
 }
 
+// A locale made by hand may give a decimal point that numbers cannot use: a
+// blank ("1 2" would read as 1.2), ";" (which starts a row's description), a
+// sign, CR, LF or a digit. Such a point is held to the rule of
+// --decimal-separator: "." is used instead, and the help says why. Each
+// locale defines only LC_NUMERIC, made with localedef into a folder of the
+// test's own.
+TEST(Md2convCliLocale, AnUnusableDecimalPointGivesWayToAPoint) {
+  const TempFolder locales;
+  const std::string md2 = WithLine(Md2(), 55, "4.5     ; four and a half");
+  const std::string md = WithLine(Md(), 29, "90      ; ?? cc power factor ace");
+  for (const char* point : {"0020", "003B", "002D", "000D", "000A", "0037"}) {
+    SCOPED_TRACE(point);
+    const std::string name = std::string("point") + point;
+    PutFile(locales / name, "comment_char %\nescape_char /\nLC_NUMERIC\ndecimal_point \"<U" +
+                                std::string(point) +
+                                ">\"\nthousands_sep \"\"\ngrouping -1\nEND LC_NUMERIC\n");
+    // Warns of, and fails for, the categories the file leaves out, but
+    // makes the one it has.
+    const ProgramResult made = RunProgram({"localedef", "-c", "-i", (locales / name).string(), "-f",
+                                           "UTF-8", (locales / (name + ".UTF-8")).string()},
+                                          locales.path(), "");
+    if (!fs::exists(locales / (name + ".UTF-8") / "LC_NUMERIC")) {
+      GTEST_SKIP() << "cannot make a locale with localedef (exit status " << made.exit_status
+                   << "): " << made.err;
+    }
+    for (const bool help : {true, false}) {
+      std::vector<std::string> command = CliCommand();
+      command.push_back(help ? "--help" : "-");
+      const std::string report = testing::InChildProcess([&] {
+        for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) ::unsetenv(variable);
+        ::setenv("LOCPATH", locales.path().c_str(), 1);
+        ::setenv("LC_NUMERIC", (name + ".UTF-8").c_str(), 1);
+        const ProgramResult result = RunProgram(command, locales.path(), md2);
+        return std::to_string(result.exit_status) + " | " + result.out + " | " + result.err;
+      });
+      if (help) {
+        EXPECT_THAT(report,
+                    HasSubstr("system's, here \".\": the locale's, U+" + std::string(point) +
+                              ", is a digit,\n"
+                              "                            sign, blank, \";\" or control "
+                              "character, which\n"
+                              "                            cannot be one)\n"));
+      } else {
+        EXPECT_EQ(report, "0 | " + md + " | ");
+      }
+    }
+  }
+}
+
 std::string Unprivileged() { return testing::BecomeUnprivileged(); }
 
 // The command with the program copied into `bin`, a folder every user may
@@ -1312,7 +1361,8 @@ std::vector<Case> Usage() {
        "",
        2,
        Eq(""),
-       WrongUsage("--decimal-separator takes one character that is not a digit, sign or blank"),
+       WrongUsage("--decimal-separator takes one character that is not a digit, sign, blank, \";\" "
+                  "or control character"),
        {}},
       {"SeparatorThatIsADigit",
        two,
@@ -1320,7 +1370,8 @@ std::vector<Case> Usage() {
        "",
        2,
        Eq(""),
-       WrongUsage("--decimal-separator takes one character that is not a digit, sign or blank"),
+       WrongUsage("--decimal-separator takes one character that is not a digit, sign, blank, \";\" "
+                  "or control character"),
        {}},
       {"SeparatorWithoutValue",
        two,

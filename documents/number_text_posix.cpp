@@ -1,4 +1,4 @@
-// The system's decimal separator on POSIX systems, from the user's locale;
+// The decimal point of the user's locale on POSIX systems;
 // the rest of number_text.h is the same on every system (number_text.cpp).
 
 #include "documents/number_text.h"
@@ -19,7 +19,7 @@ namespace md2conv {
 // Only the numeric category of the user's locale is loaded: std::locale("")
 // would read and set up every category (collation, dates, money, messages)
 // to give one character.
-char16_t SystemDecimalSeparator() {
+char16_t LocaleDecimalPoint() {
   const locale_t numeric = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
   // No usable locale in the environment: the default.
   if (numeric == static_cast<locale_t>(0)) return u'.';
@@ -38,7 +38,7 @@ char16_t SystemDecimalSeparator() {
   return u'.';
 }
 #else
-char16_t SystemDecimalSeparator() {
+char16_t LocaleDecimalPoint() {
   try {
     // The wide facet gives the whole character where a locale's decimal
     // point takes more than one byte.
