@@ -1101,9 +1101,12 @@ TEST(Md2convCliFaults, ABatchStoppedByASignalLeavesNoFileBeside) {
   }
 }
 
-// Too little memory for one long line: said in words, with the input's name.
-// Only a line that the table copies takes memory; one it never reads is
-// passed over, however long.
+// Too little memory: said in words, with the input's name. Into a file, no
+// line takes memory, however long: one the table never reads is passed
+// over, and one it copies (line 37 here) is passed through as it comes, as
+// the tail is, so the file is read to its end and fails for its missing
+// lines. Standard output gets its bytes only once they are all made, so
+// there they must fit into memory.
 TEST(Md2convCliFaults, OutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer ends the program where memory runs out";
@@ -1114,15 +1117,19 @@ TEST(Md2convCliFaults, OutOfMemory) {
   // Line 37, which the table copies, takes the rest of the file.
   PutFile(folder / "huge_row.md2", Lines(36));
   fs::resize_file(folder / "huge_row.md2", std::uintmax_t{200} << 20);
-  const auto little_memory = [] {
-    const rlimit limit{std::size_t{300} << 20, std::size_t{300} << 20};
-    return ::setrlimit(RLIMIT_AS, &limit) == 0 ? std::string() : std::strerror(errno);
+  const auto memory_of = [](std::size_t mib) {
+    return [mib] {
+      const rlimit limit{mib << 20, mib << 20};
+      return ::setrlimit(RLIMIT_AS, &limit) == 0 ? std::string() : std::strerror(errno);
+    };
   };
+  const auto little_memory = memory_of(300);
   std::vector<std::string> from_standard_input = {"sh", "-c", "exec \"$@\" - < huge_row.md2", "sh"};
   for (const std::string& word : CliCommand()) from_standard_input.push_back(word);
   EXPECT_EQ(RunInFaultyProcess(folder.path(), {"huge_row.md2"}, little_memory),
-            "1 |  | md2conv-cli: huge_row.md2: cannot convert: out of memory\n");
-  EXPECT_EQ(RunInFaultyProcess(folder.path(), {}, little_memory, false, from_standard_input),
+            "1 |  | md2conv-cli: huge_row.md2:38: line 38 is needed, but the file has only 37 "
+            "lines\n");
+  EXPECT_EQ(RunInFaultyProcess(folder.path(), {}, memory_of(150), false, from_standard_input),
             "1 |  | md2conv-cli: (standard input): cannot convert: out of memory\n");
   EXPECT_EQ(RunInFaultyProcess(folder.path(), {"huge_line.md2"}, little_memory),
             "1 |  | md2conv-cli: huge_line.md2:3: line 3 is needed, but the file has only 1 "
