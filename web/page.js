@@ -71,6 +71,7 @@
   const lists = {};     // 'md2' and 'md': the row lists' own drawing state
   let number = {};      // control numbers by the table's names
   let lastView = null;
+  let stopped = false;  // the converter aborted (Stop)
 
   function Decode(base64) {
     const text = atob(base64.trim());
@@ -434,9 +435,31 @@
   // session asks for next: an open name from the file chooser, or a save
   // name, which on a page is a download. A question stays open in its
   // dialog until the user answers it.
+  //
+  // The converter stops for good when its memory runs out (the WebAssembly
+  // aborts): that is said on the page rather than left to the console, and
+  // every control is disabled, so that nothing seems to work that does not.
   function Do(step) {
-    step();
-    Answer();
+    if (stopped) return;
+    try {
+      step();
+      Answer();
+    } catch (error) {
+      Stop(error);
+    }
+  }
+
+  function Stop(error) {
+    stopped = true;
+    const dialog = document.getElementById('save-changes');
+    if (dialog.open) dialog.close();
+    for (const input of inputs) {
+      if (input) input.disabled = true;
+    }
+    document.getElementById('message').textContent =
+        'The converter has stopped: it ran out of memory (' +
+        (error && error.message ? error.message : String(error)) +
+        '). Reload the page to go on; what was not saved is lost.';
   }
 
   function Answer() {
@@ -484,6 +507,7 @@
   // file larger than a magic data file may be, only enough is read for the
   // session to refuse it.
   async function Open(file) {
+    if (stopped) return;
     performance.mark('md2conv-load-start');
     let bytes;
     try {

@@ -11,6 +11,7 @@ fixture), MD2CONV_AXE (axe.min.js), and optionally MD2CONV_NATIVE_CLI (the
 native md2conv-cli, whose messages the page's must equal).
 """
 
+import base64
 import functools
 import http.server
 import json
@@ -682,6 +683,118 @@ class SaveChanges(PageTest):
                         b.WaitFor(loaded)
                     self.assertEqual(self.Row("list-md2", 2), self.NEW_ROW)
                     self.assertIsNone(self.Question())
+
+
+class LargestFiles(PageTest):
+    """Files of the largest size, one after another: the page keeps within
+    its memory, so a second and a third file load and convert, and the rows
+    edited before them are saved byte for byte when the user asks. Each file
+    is the fixture and then long tail rows up to 256 MiB; the tail rows are
+    copied, so its MD file is the fixture's with the same rows after it."""
+
+    TAIL_ROWS = 32767 - 140
+
+    def Tail(self, letter):
+        """A tail row as long as the largest file allows, with its CR LF."""
+        row_bytes = (256 * 1024 * 1024 - len(TRACK_MD2)) // self.TAIL_ROWS
+        row = b"1234      ; long tail row " + letter.encode("ascii")
+        return row + b"x" * (row_bytes - len(row) - 2) + b"\r\n"
+
+    def Drop(self, name, head, tail):
+        """Drops a file made on the page of `head` and TAIL_ROWS times
+        `tail`, too large to pass through the driver."""
+        self.browser.driver.execute_script("""
+            const decode = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+            const tail = decode(arguments[2]);
+            const parts = [decode(arguments[1])];
+            for (let i = 0; i < arguments[3]; ++i) parts.push(tail);
+            const transfer = new DataTransfer();
+            transfer.items.add(new File(parts, arguments[0]));
+            const target = document.getElementById('window');
+            for (const type of ['dragenter', 'dragover', 'drop']) {
+              target.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
+                                                        cancelable: true}));
+            }""", name, base64.b64encode(head).decode("ascii"),
+            base64.b64encode(tail).decode("ascii"), self.TAIL_ROWS)
+
+    def WaitFor(self, status):
+        """Waits for a status, or for a message, which ends the wait at once."""
+        self.browser.WaitFor("document.getElementById('" + status + "').hidden === false || "
+                             "document.getElementById('message').textContent !== ''",
+                             timeout=120)
+        self.assertEqual(self.browser.State()["message"], "")
+
+    def Loaded(self, head):
+        self.WaitFor("status-loaded")
+        self.assertEqual(self.Row("list-md2", 2), Rows(head)[2].decode("ascii"))
+
+    def ConvertAndEdit(self):
+        b = self.browser
+        b.Click("convert")
+        self.WaitFor("status-done")
+        b.ClickRow("list-md", 80)
+        value = b.Element("value")
+        value.send_keys(Keys.CONTROL, "a")
+        value.send_keys("4321")
+        b.Click("edit")
+        self.assertEqual(self.Row("list-md", 80), EDITED_ROW)
+
+    def AssertDownload(self, name, expected):
+        got = self.browser.Download(name, timeout=180)
+        self.assertEqual(len(got), len(expected))
+        self.assertTrue(got == expected, name + " differs")
+
+    def AssertStillWorking(self):
+        self.assertEqual([e for e in self.browser.ConsoleErrors() if "Aborted" in e["message"]],
+                         [])
+        self.assertEqual(self.browser.State()["message"], "")
+
+    def test_three_files_in_a_row_with_edits_saved(self):
+        b = self.browser
+        a, c = self.Tail("a"), self.Tail("c")
+        b.Click("expand")
+        b.Click("load")
+        b.Choose("a.md2", TRACK_MD2 + a * self.TAIL_ROWS)
+        self.Loaded(TRACK_MD2)
+        self.ConvertAndEdit()
+        # A second file dropped over the edited rows: Save, then it loads.
+        self.Drop("b.md2", POINT_MD2, self.Tail("b"))
+        b.WaitFor("document.getElementById('save-changes').open", timeout=120)
+        b.Click("save-changes-save")
+        self.AssertDownload("a.md", TRACK_EDITED_MD + a * self.TAIL_ROWS)
+        self.Loaded(POINT_MD2)
+        self.AssertStillWorking()
+        # A third by the Load button, over the second's edited rows.
+        self.ConvertAndEdit()
+        b.Click("load")
+        b.WaitFor("document.getElementById('save-changes').open")
+        b.Click("save-changes-save")
+        self.AssertDownload("b.md", WithRow(TRACK_EDITED_MD, 2, Rows(POINT_MD)[2])
+                            + self.Tail("b") * self.TAIL_ROWS)
+        b.Choose("c.md2", TRACK_MD2 + c * self.TAIL_ROWS)
+        self.Loaded(TRACK_MD2)
+        b.Click("convert")
+        self.WaitFor("status-done")
+        b.Click("save")
+        self.AssertDownload("c.md", TRACK_MD + c * self.TAIL_ROWS)
+        self.AssertStillWorking()
+
+    def test_saved_then_another_loaded(self):
+        b = self.browser
+        a = self.Tail("a")
+        b.Click("expand")
+        b.Click("load")
+        b.Choose("a.md2", TRACK_MD2 + a * self.TAIL_ROWS)
+        self.Loaded(TRACK_MD2)
+        b.Click("convert")
+        self.WaitFor("status-done")
+        b.Click("save")
+        self.AssertDownload("a.md", TRACK_MD + a * self.TAIL_ROWS)
+        self.Drop("b.md2", POINT_MD2, self.Tail("b"))
+        self.Loaded(POINT_MD2)
+        b.Click("convert")
+        self.WaitFor("status-done")
+        self.AssertStillWorking()
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
