@@ -818,6 +818,28 @@ TEST(SessionFiles, BytesThatAreNoMagicDataChangeNothing) {
   EXPECT_FALSE(session.View().file_request);
 }
 
+// The rows of one file go before the bytes of the next are read, so that
+// two files of the largest size need not fit into memory at once; bytes
+// that cannot be rows (too many lines, however they end) still leave the
+// rows there were.
+TEST(SessionFiles, BytesThatCannotBeRowsKeepTheRowsThereWere) {
+  const std::string md2 = FileBytes(Fixture("track.md2"));
+  for (const std::string& bytes :
+       {testing::Lines(32768), std::string(32767, '\n') + "x", std::string(32768, '\r'),
+        std::string(40000, '\r') + std::string(40000, '\n')}) {
+    ConverterSession session(u'.');
+    session.OpenBytes(md2, "track.md2");
+    session.Convert();
+    session.Save();
+    session.SaveBytes();
+    ASSERT_FALSE(session.HasUnsavedWork());
+    session.OpenBytes(bytes, "many.md2");
+    EXPECT_EQ(session.View().message, "many.md2:32768: more than 32,767 lines");
+    EXPECT_EQ(session.Md2Rows().Count(), 140);
+    EXPECT_EQ(session.MdRows().Count(), 101);
+  }
+}
+
 // Save never writes over the file the MD2 rows came from, under its own
 // name or another one that leads to the same file.
 TEST(SessionFiles, SaveRefusesTheLoadedFile) {
