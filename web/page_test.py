@@ -11,7 +11,6 @@ fixture), MD2CONV_AXE (axe.min.js), and optionally MD2CONV_NATIVE_CLI (the
 native md2conv-cli, whose messages the page's must equal).
 """
 
-import base64
 import functools
 import http.server
 import json
@@ -694,28 +693,52 @@ class LargestFiles(PageTest):
 
     TAIL_ROWS = 32767 - 140
 
+    # A browser for each case: one that has held files of this size for a
+    # case before keeps some of them for a while, which is the browser's
+    # memory, not the page's.
+    @classmethod
+    def setUpClass(cls):
+        pass
+
+    @classmethod
+    def tearDownClass(cls):
+        pass
+
+    def setUp(self):
+        self.browser = Browser(PAGE, self.language)
+        self.browser.Open()
+
+    def tearDown(self):
+        self.browser.Quit()
+
     def Tail(self, letter):
         """A tail row as long as the largest file allows, with its CR LF."""
         row_bytes = (256 * 1024 * 1024 - len(TRACK_MD2)) // self.TAIL_ROWS
         row = b"1234      ; long tail row " + letter.encode("ascii")
         return row + b"x" * (row_bytes - len(row) - 2) + b"\r\n"
 
-    def Drop(self, name, head, tail):
-        """Drops a file made on the page of `head` and TAIL_ROWS times
-        `tail`, too large to pass through the driver."""
-        self.browser.driver.execute_script("""
-            const decode = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-            const tail = decode(arguments[2]);
-            const parts = [decode(arguments[1])];
-            for (let i = 0; i < arguments[3]; ++i) parts.push(tail);
+    def Drop(self, name, data):
+        """Drops a file too large to pass through the driver: the file on
+        disk, as a file manager drops it, picked up by a file input of the
+        test's own."""
+        b = self.browser
+        b.driver.execute_script("""
+            const input = document.createElement('input');
+            input.type = 'file';
+            input.id = 'test-drop-source';
+            input.hidden = true;
+            document.body.appendChild(input);""")
+        b.Element("test-drop-source").send_keys(b.File(name, data))
+        b.driver.execute_script("""
+            const input = document.getElementById('test-drop-source');
             const transfer = new DataTransfer();
-            transfer.items.add(new File(parts, arguments[0]));
+            transfer.items.add(input.files[0]);
+            input.remove();
             const target = document.getElementById('window');
             for (const type of ['dragenter', 'dragover', 'drop']) {
               target.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
                                                         cancelable: true}));
-            }""", name, base64.b64encode(head).decode("ascii"),
-            base64.b64encode(tail).decode("ascii"), self.TAIL_ROWS)
+            }""")
 
     def WaitFor(self, status):
         """Waits for a status, or for a message, which ends the wait at once."""
@@ -740,7 +763,11 @@ class LargestFiles(PageTest):
         self.assertEqual(self.Row("list-md", 80), EDITED_ROW)
 
     def AssertDownload(self, name, expected):
-        got = self.browser.Download(name, timeout=180)
+        try:
+            got = self.browser.Download(name, timeout=60)
+        except AssertionError:
+            raise AssertionError("no download %s: page message %r, console %r" % (
+                name, self.browser.State()["message"], self.browser.ConsoleErrors()))
         self.assertEqual(len(got), len(expected))
         self.assertTrue(got == expected, name + " differs")
 
@@ -758,7 +785,7 @@ class LargestFiles(PageTest):
         self.Loaded(TRACK_MD2)
         self.ConvertAndEdit()
         # A second file dropped over the edited rows: Save, then it loads.
-        self.Drop("b.md2", POINT_MD2, self.Tail("b"))
+        self.Drop("b.md2", POINT_MD2 + self.Tail("b") * self.TAIL_ROWS)
         b.WaitFor("document.getElementById('save-changes').open", timeout=120)
         b.Click("save-changes-save")
         self.AssertDownload("a.md", TRACK_EDITED_MD + a * self.TAIL_ROWS)
@@ -779,6 +806,26 @@ class LargestFiles(PageTest):
         self.AssertDownload("c.md", TRACK_MD + c * self.TAIL_ROWS)
         self.AssertStillWorking()
 
+    def test_memory_that_runs_out_is_said(self):
+        """Memory that cannot grow, as where the browser has no more to
+        give: the converter stops, and the page says so and takes no more
+        clicks, instead of seeming to work."""
+        b = self.browser
+        b.Click("expand")
+        b.driver.execute_script(
+            "WebAssembly.Memory.prototype.grow = () => { throw new RangeError('no memory'); };")
+        b.Click("load")
+        b.Choose("a.md2", TRACK_MD2 + self.Tail("a") * self.TAIL_ROWS)
+        b.WaitFor("document.getElementById('message').textContent !== ''", timeout=120)
+        state = b.State()
+        self.assertTrue(state["message"].startswith(
+            "The converter has stopped: it ran out of memory ("), state["message"])
+        self.assertTrue(state["message"].endswith(
+            "). Reload the page to go on; what was not saved is lost."), state["message"])
+        self.assertFalse(state["load"]["enabled"])
+        self.assertFalse(state["reduce"]["enabled"])
+        self.assertEqual(state["status-loaded"]["shown"], False)
+
     def test_saved_then_another_loaded(self):
         b = self.browser
         a = self.Tail("a")
@@ -790,7 +837,7 @@ class LargestFiles(PageTest):
         self.WaitFor("status-done")
         b.Click("save")
         self.AssertDownload("a.md", TRACK_MD + a * self.TAIL_ROWS)
-        self.Drop("b.md2", POINT_MD2, self.Tail("b"))
+        self.Drop("b.md2", POINT_MD2 + self.Tail("b") * self.TAIL_ROWS)
         self.Loaded(POINT_MD2)
         b.Click("convert")
         self.WaitFor("status-done")
