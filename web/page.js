@@ -444,12 +444,14 @@
     try {
       step();
       Answer();
-    } catch (error) {
-      Stop(error);
+    } catch {
+      Stop();
     }
   }
 
-  function Stop(error) {
+  // The abort's own words are for developers ("Aborted(). Build with ..."):
+  // the page says what it means for the user.
+  function Stop() {
     stopped = true;
     const dialog = document.getElementById('save-changes');
     if (dialog.open) dialog.close();
@@ -457,9 +459,8 @@
       if (input) input.disabled = true;
     }
     document.getElementById('message').textContent =
-        'The converter has stopped: it ran out of memory (' +
-        (error && error.message ? error.message : String(error)) +
-        '). Reload the page to go on; what was not saved is lost.';
+        'The converter has stopped: this browser gave it no more memory. ' +
+        'Reload the page to go on; what was not saved is lost.';
   }
 
   function Answer() {

@@ -818,10 +818,9 @@ class LargestFiles(PageTest):
         b.Choose("a.md2", TRACK_MD2 + self.Tail("a") * self.TAIL_ROWS)
         b.WaitFor("document.getElementById('message').textContent !== ''", timeout=120)
         state = b.State()
-        self.assertTrue(state["message"].startswith(
-            "The converter has stopped: it ran out of memory ("), state["message"])
-        self.assertTrue(state["message"].endswith(
-            "). Reload the page to go on; what was not saved is lost."), state["message"])
+        self.assertEqual(state["message"],
+                         "The converter has stopped: this browser gave it no more memory. "
+                         "Reload the page to go on; what was not saved is lost.")
         self.assertFalse(state["load"]["enabled"])
         self.assertFalse(state["reduce"]["enabled"])
         self.assertEqual(state["status-loaded"]["shown"], False)
