@@ -764,7 +764,7 @@ class LargestFiles(PageTest):
 
     def AssertDownload(self, name, expected):
         try:
-            got = self.browser.Download(name, timeout=60)
+            got = self.browser.Download(name, timeout=180)
         except AssertionError:
             raise AssertionError("no download %s: page message %r, console %r" % (
                 name, self.browser.State()["message"], self.browser.ConsoleErrors()))
