@@ -492,8 +492,15 @@
     return types.join(',');
   }
 
+  // The bytes of the last download, until the browser has taken them: one
+  // at a time, since a file of the largest size takes 256 MiB of the
+  // browser's memory for blobs, which is not without end.
+  let lastDownload = null;
+
   function Download(bytes, name) {
+    if (lastDownload) URL.revokeObjectURL(lastDownload);
     const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    lastDownload = url;
     const link = document.createElement('a');
     link.href = url;
     link.download = name;
@@ -501,7 +508,10 @@
     document.body.appendChild(link);
     link.click();
     link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 60000);
+    setTimeout(() => {
+      URL.revokeObjectURL(url);
+      if (lastDownload === url) lastDownload = null;
+    }, 60000);
   }
 
   // Reads a chosen or dropped file and hands its bytes to the session. Of a

@@ -12,6 +12,7 @@ native md2conv-cli, whose messages the page's must equal).
 """
 
 import functools
+import hashlib
 import http.server
 import json
 import os
@@ -707,6 +708,25 @@ class LargestFiles(PageTest):
     def setUp(self):
         self.browser = Browser(PAGE, self.language)
         self.browser.Open()
+        self.sizes = {}  # the downloads checked, by name
+        # Each download the page starts, by its name, with the bytes it
+        # offers: Chromium asks before a page's second download and, with no
+        # one to answer, may drop it, so the bytes are read where the page
+        # made them.
+        self.browser.driver.execute_script("""
+            window.testDownloads = {};
+            let last = null;
+            const create = URL.createObjectURL;
+            URL.createObjectURL = (blob) => {
+              last = blob;
+              return create(blob);
+            };
+            const click = HTMLAnchorElement.prototype.click;
+            HTMLAnchorElement.prototype.click = function () {
+              if (this.download) window.testDownloads[this.download] = last;
+              last = null;
+              return click.call(this);
+            };""")
 
     def tearDown(self):
         self.browser.Quit()
@@ -763,13 +783,22 @@ class LargestFiles(PageTest):
         self.assertEqual(self.Row("list-md", 80), EDITED_ROW)
 
     def AssertDownload(self, name, expected):
-        try:
-            got = self.browser.Download(name, timeout=180)
-        except AssertionError:
-            raise AssertionError("no download %s: page message %r, console %r" % (
-                name, self.browser.State()["message"], self.browser.ConsoleErrors()))
-        self.assertEqual(len(got), len(expected))
-        self.assertTrue(got == expected, name + " differs")
+        """The download `name` holds `expected`: its size and SHA-256."""
+        b = self.browser
+        b.WaitFor("window.testDownloads[" + json.dumps(name) + "] !== undefined", timeout=120)
+        got = b.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const blob = window.testDownloads[arguments[0]];
+            delete window.testDownloads[arguments[0]];
+            blob.arrayBuffer()
+                .then(async (bytes) => {
+                  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+                  done([bytes.byteLength,
+                        [...digest].map((x) => x.toString(16).padStart(2, '0')).join('')]);
+                })
+                .catch((error) => done(String(error)));""", name)
+        self.assertEqual(got, [len(expected), hashlib.sha256(expected).hexdigest()], name)
+        self.sizes[name] = len(expected)
 
     def AssertStillWorking(self):
         self.assertEqual([e for e in self.browser.ConsoleErrors() if "Aborted" in e["message"]],
@@ -805,6 +834,9 @@ class LargestFiles(PageTest):
         b.Click("save")
         self.AssertDownload("c.md", TRACK_MD + c * self.TAIL_ROWS)
         self.AssertStillWorking()
+        # And the browser saved them all.
+        for name, size in self.sizes.items():
+            self.assertEqual(len(b.Download(name, timeout=120)), size, name)
 
     def test_memory_that_runs_out_is_said(self):
         """Memory that cannot grow, as where the browser has no more to
