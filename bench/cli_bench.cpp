@@ -5,13 +5,15 @@
 // process that copies the file through the core's own safe replace
 // (cli-vs-durable-copy, the conversion's own share) and against cp
 // (cli-vs-cp), its peak memory on the largest file and on a file of long
-// lines against the fixture (cli-memory, cli-memory-long-lines), and how time
+// lines and on one with a long row the table copies, against the fixture
+// (cli-memory, cli-memory-long-lines, cli-memory-long-head-row), and how time
 // and memory grow from 140 to 32,767 rows; and a batch of 1,000 copies of the
 // fixture into a fresh folder against cp of the same files (cli-batch-vs-cp)
 // and against a C program that copies them durably with one flush for all
 // (cli-batch-vs-c-batch), with 10,000 reported beside.
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -104,6 +106,32 @@ void CliMemoryLongLines(benchmark::State& state) {
   fs::remove(WorkFolder() / "long-lines.md", ignored);
 }
 BENCHMARK(CliMemoryLongLines)->Name("cli-memory-long-lines")->Iterations(5);
+
+// The fixture with one row that the table copies into the MD file, MD2 row
+// 36, made 250 MiB long: passed through as it comes, it should cost no more
+// memory than the many long tail rows above.
+void CliMemoryLongHeadRow(benchmark::State& state) {
+  const fs::path md2 = WorkFolder() / "long-head-row.md2";
+  {
+    std::ifstream in(FixtureMd2(), std::ios::binary);
+    std::ofstream out(md2, std::ios::binary);
+    std::string line;
+    for (int row = 0; std::getline(in, line); ++row) {
+      if (row == 36) line.insert(line.size() - 1, std::size_t{250} << 20, ' ');
+      line += '\n';
+      out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    }
+    if (!out.flush()) throw std::runtime_error("cannot write " + md2.string());
+  }
+  const auto long_row = CliConverting(md2, WorkFolder() / "long-head-row.md");
+  const auto fixture = CliConverting(FixtureMd2(), WorkFolder() / "fixture.md");
+  RunPairedMemory(
+      state, [&] { return PeakMemoryKib(long_row); }, [&] { return PeakMemoryKib(fixture); });
+  std::error_code ignored;
+  fs::remove(md2, ignored);
+  fs::remove(WorkFolder() / "long-head-row.md", ignored);
+}
+BENCHMARK(CliMemoryLongHeadRow)->Name("cli-memory-long-head-row")->Iterations(5);
 
 void Cli(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
@@ -238,5 +266,6 @@ int main(int argc, char** argv) {
                                         {"cli-batch-vs-cp", 2.5, "2.5"},
                                         {"cli-batch-vs-c-batch", 1.3, "1.3"},
                                         {"cli-memory", 1.2, "1.2"},
-                                        {"cli-memory-long-lines", 2, "2"}});
+                                        {"cli-memory-long-lines", 2, "2"},
+                                        {"cli-memory-long-head-row", 2, "2"}});
 }

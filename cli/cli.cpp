@@ -50,7 +50,22 @@ struct Options {
   bool version = false;
 };
 
-std::string HelpText(char16_t decimal_separator) {
+// What the help says of the default decimal separator, `separator`: the
+// locale's point too where it could not be used.
+std::string DefaultSeparatorText(char16_t separator, char16_t locale_point) {
+  std::string text = "system's, here \"" + ToUtf8(std::u16string(1, separator)) + "\")\n";
+  if (locale_point == separator) return text;
+  // Named by its code, since it may be a character that does not show.
+  std::string code = "U+";
+  for (int shift = 12; shift >= 0; shift -= 4)
+    code += "0123456789ABCDEF"[(locale_point >> shift) & 0xF];
+  return "system's, here \".\": the locale's, " + code +
+         ", is a digit,\n"
+         "                            sign, blank, \";\" or control character, which\n"
+         "                            cannot be one)\n";
+}
+
+std::string HelpText(char16_t decimal_separator, char16_t locale_point) {
   return std::string(kUsage) +
          "Converts each INPUT, a Gp3 2000 magic data file (*.md2), to a Gp3 1.13\n"
          "magic data file (*.md) of the same name: track.md2 gives track.md, and a\n"
@@ -64,9 +79,8 @@ std::string HelpText(char16_t decimal_separator) {
          "                            write each output into FOLDER, which must\n"
          "                            exist, under its usual name\n"
          "  --decimal-separator C     the decimal separator of numbers (default: the\n"
-         "                            system's, here \"" +
-         ToUtf8(std::u16string(1, decimal_separator)) +
-         "\")\n"
+         "                            " +
+         DefaultSeparatorText(decimal_separator, locale_point) +
          "  -h, --help                print this help and exit\n"
          "  -v, --version             print the version and exit\n"
          "\n"
@@ -87,12 +101,6 @@ std::optional<char16_t> SingleCharacter(std::string_view text) {
   const Utf8Character c = DecodeUtf8(text, 0);
   if (c.length != text.size() || c.code_point > 0xFFFF) return std::nullopt;
   return static_cast<char16_t>(c.code_point);
-}
-
-// A separator that is also a digit, a sign or a blank would make numbers
-// ambiguous, so it is refused.
-bool UsableSeparator(char16_t c) {
-  return !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u' ' && c >= 0x20;
 }
 
 // Reads `args` into `options`. Gives the reason when the usage is wrong.
@@ -150,8 +158,9 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
     } else {
       if (options.decimal_separator) return "--decimal-separator is given more than once";
       const std::optional<char16_t> separator = SingleCharacter(*value);
-      if (!separator || !UsableSeparator(*separator)) {
-        return "--decimal-separator takes one character that is not a digit, sign or blank";
+      if (!separator || !UsableDecimalSeparator(*separator)) {
+        return "--decimal-separator takes one character that is not a digit, sign, blank, \";\" "
+               "or control character";
       }
       options.decimal_separator = *separator;
     }
@@ -269,6 +278,14 @@ Status ConvertOne(const std::string& input, const Options& options, char16_t dec
         .WithFile(input_name);
   }
 
+  // Standard output may be the input too, however the shell opened it
+  // (`-o - f >> f`, `- < f 1<> f`): it would be written over or added to.
+  if (to_standard_output && (from_standard_input ? AreOneFile(kStandardInput, kStandardOutput)
+                                                 : IsOpenFile(kStandardOutput, input_path))) {
+    return Status::Error("the output, standard output, is this file itself; nothing was written")
+        .WithFile(input_name);
+  }
+
   if (!to_standard_output) {
     return ConvertMd2FileToMdFile(from, output_path, decimal_separator, batch);
   }
@@ -296,8 +313,10 @@ int RunCli(const std::vector<std::string>& args, const MessageWriter& say) {
   };
   if (options.help || options.version) {
     const Status shown = WriteStandardOutput(
-        options.help ? HelpText(decimal_separator())
-                     : std::string(kProgram) + " " MD2CONV_VERSION "\n" MD2CONV_LICENSE_LINE "\n");
+        options.help
+            ? HelpText(decimal_separator(), options.decimal_separator ? *options.decimal_separator
+                                                                      : LocaleDecimalPoint())
+            : std::string(kProgram) + " " MD2CONV_VERSION "\n" MD2CONV_LICENSE_LINE "\n");
     if (shown.ok()) return kExitConverted;
     report(shown);
     return kExitFailed;

@@ -730,6 +730,55 @@ TEST(Md2convCliLocale, FindsTheUsersDecimalSeparator) {
   }
 }
 
+// A locale made by hand may give a decimal point that numbers cannot use: a
+// blank ("1 2" would read as 1.2), ";" (which starts a row's description), a
+// sign, CR, LF or a digit. Such a point is held to the rule of
+// --decimal-separator: "." is used instead, and the help says why. Each
+// locale defines only LC_NUMERIC, made with localedef into a folder of the
+// test's own.
+TEST(Md2convCliLocale, AnUnusableDecimalPointGivesWayToAPoint) {
+  const TempFolder locales;
+  const std::string md2 = WithLine(Md2(), 55, "4.5     ; four and a half");
+  const std::string md = WithLine(Md(), 29, "90      ; ?? cc power factor ace");
+  for (const char* point : {"0020", "003B", "002D", "000D", "000A", "0037"}) {
+    SCOPED_TRACE(point);
+    const std::string name = std::string("point") + point;
+    PutFile(locales / name, "comment_char %\nescape_char /\nLC_NUMERIC\ndecimal_point \"<U" +
+                                std::string(point) +
+                                ">\"\nthousands_sep \"\"\ngrouping -1\nEND LC_NUMERIC\n");
+    // Warns of, and fails for, the categories the file leaves out, but
+    // makes the one it has.
+    const ProgramResult made = RunProgram({"localedef", "-c", "-i", (locales / name).string(), "-f",
+                                           "UTF-8", (locales / (name + ".UTF-8")).string()},
+                                          locales.path(), "");
+    if (!fs::exists(locales / (name + ".UTF-8") / "LC_NUMERIC")) {
+      GTEST_SKIP() << "cannot make a locale with localedef (exit status " << made.exit_status
+                   << "): " << made.err;
+    }
+    for (const bool help : {true, false}) {
+      std::vector<std::string> command = CliCommand();
+      command.push_back(help ? "--help" : "-");
+      const std::string report = testing::InChildProcess([&] {
+        for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) ::unsetenv(variable);
+        ::setenv("LOCPATH", locales.path().c_str(), 1);
+        ::setenv("LC_NUMERIC", (name + ".UTF-8").c_str(), 1);
+        const ProgramResult result = RunProgram(command, locales.path(), md2);
+        return std::to_string(result.exit_status) + " | " + result.out + " | " + result.err;
+      });
+      if (help) {
+        EXPECT_THAT(report,
+                    HasSubstr("system's, here \".\": the locale's, U+" + std::string(point) +
+                              ", is a digit,\n"
+                              "                            sign, blank, \";\" or control "
+                              "character, which\n"
+                              "                            cannot be one)\n"));
+      } else {
+        EXPECT_EQ(report, "0 | " + md + " | ");
+      }
+    }
+  }
+}
+
 std::string Unprivileged() { return testing::BecomeUnprivileged(); }
 
 // The command with the program copied into `bin`, a folder every user may
@@ -807,19 +856,79 @@ TEST(Md2convCliFaults, FullDisk) {
             " filler track.md=old\r\n track.md2");
 }
 
+// A limit on the size of the files the process may write (ulimit -f), on
+// every way of writing: the write past it fails and says so, the old file
+// stays, the next INPUT is still converted, and standard output redirected
+// to a file gets no part of an output that cannot fit. SIGXFSZ, which by
+// default ends the process at the limit, is left as the shell set it.
 TEST(Md2convCliFaults, WriteCutShort) {
-  TempFolder folder;
-  PutFile(folder / "track.md2", Md2());
-  PutFile(folder / "track.md", "old\r\n");
-  const std::map<std::string, std::string> before = FolderSnapshot(folder.path());
-  const auto limit_file_sizes = [] {
-    std::signal(SIGXFSZ, SIG_IGN);  // kept by md2conv-cli: the write fails with EFBIG
-    const rlimit limit{1024, 1024};
-    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? std::string() : std::strerror(errno);
+  const auto too_large = [](int limit) {
+    return "more than this process may write to a file: its file size limit (ulimit -f) is " +
+           std::to_string(limit) + " bytes";
   };
-  const std::string report = RunInFaultyProcess(folder.path(), {"track.md2"}, limit_file_sizes);
-  EXPECT_EQ(report, "1 |  | md2conv-cli: track.md: cannot write: File too large\n");
-  EXPECT_EQ(FolderSnapshot(folder.path()), before);
+  struct Case {
+    const char* name;
+    bool ignored;  // SIGXFSZ ignored by the caller
+    int limit;     // bytes
+    std::vector<std::string> command;
+    std::string report;  // "EXIT | OUT | ERR"
+    std::map<std::string, std::string> written;
+  };
+  const std::vector<std::string> cli = CliCommand();
+  const auto with = [&cli](std::vector<std::string> args) {
+    args.insert(args.begin(), cli.begin(), cli.end());
+    return args;
+  };
+  std::vector<std::string> to_a_file = {"sh", "-c", "exec \"$@\" -o - track.md2 > out.md", "sh"};
+  to_a_file.insert(to_a_file.end(), cli.begin(), cli.end());
+  const Case cases[] = {
+      {"a replaced file",
+       false,
+       1024,
+       with({"track.md2"}),
+       "1 |  | md2conv-cli: track.md: cannot write: File too large: " + too_large(1024) + "\n",
+       {}},
+      {"a replaced file, SIGXFSZ ignored by the caller",
+       true,
+       1024,
+       with({"track.md2"}),
+       "1 |  | md2conv-cli: track.md: cannot write: File too large: " + too_large(1024) + "\n",
+       {}},
+      {"a batch goes on to the next INPUT",
+       false,
+       4096,
+       with({"a.md2", "big.md2", "c.md2"}),
+       "1 |  | md2conv-cli: big.md: cannot write: File too large: " + too_large(4096) + "\n",
+       {{"a.md", Md()}, {"c.md", Md()}}},
+      {"standard output into a file",
+       false,
+       1024,
+       to_a_file,
+       "1 |  | md2conv-cli: (standard output): cannot write: the output, " +
+           std::to_string(Md().size()) + " bytes from byte 0 on, is " + too_large(1024) +
+           "; nothing was written\n",
+       {{"out.md", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    PutFile(folder / "track.md2", Md2());
+    PutFile(folder / "track.md", "old\r\n");
+    PutFile(folder / "a.md2", Md2());
+    PutFile(folder / "big.md2", Md2() + Lines(1000));
+    PutFile(folder / "c.md2", Md2());
+    std::map<std::string, std::string> expected = FolderSnapshot(folder.path());
+    for (const auto& [name, bytes] : c.written) expected[name] = bytes;
+    const auto limit_file_sizes = [&c] {
+      if (c.ignored) std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(c.limit), static_cast<rlim_t>(c.limit)};
+      return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? std::string() : std::strerror(errno);
+    };
+    const std::string report =
+        RunInFaultyProcess(folder.path(), {}, limit_file_sizes, false, c.command);
+    EXPECT_EQ(report, c.report);
+    EXPECT_EQ(FolderSnapshot(folder.path()), expected);
+  }
 }
 
 // Run through the shell, for what only its redirections can set up. "$@" is
@@ -854,6 +963,35 @@ TEST(Md2convCliFaults, StandardStreams) {
        "",
        "md2conv-cli: (standard input): the output \"self.md2\" is this file itself; nothing was "
        "written\n",
+       {}},
+      // Standard output that is the input file, opened for writing at its
+      // start or for appending.
+      {"standard output over the input",
+       "exec \"$@\" -o - self.md2 1<> self.md2",
+       1,
+       "",
+       "md2conv-cli: self.md2: the output, standard output, is this file itself; nothing was "
+       "written\n",
+       {}},
+      {"standard output over standard input",
+       "exec \"$@\" - < self.md2 1<> self.md2",
+       1,
+       "",
+       "md2conv-cli: (standard input): the output, standard output, is this file itself; nothing "
+       "was written\n",
+       {}},
+      {"standard output appended to the input",
+       "exec \"$@\" self.md2 -o - >> self.md2",
+       1,
+       "",
+       "md2conv-cli: self.md2: the output, standard output, is this file itself; nothing was "
+       "written\n",
+       {}},
+      {"standard input and output on one device",
+       "exec \"$@\" - < /dev/null > /dev/null",
+       1,
+       "",
+       "md2conv-cli: (standard input):3: line 3 is needed, but the file has only 0 lines\n",
        {}},
       // Standard output that cannot be written says why.
       {"a conversion to a full device",
@@ -1114,9 +1252,12 @@ TEST(Md2convCliFaults, ABatchLargerThanTheLimitOfOpenFiles) {
   }
 }
 
-// Too little memory for one long line: said in words, with the input's name.
-// Only a line that the table copies takes memory; one it never reads is
-// passed over, however long.
+// Too little memory: said in words, with the input's name. Into a file, no
+// line takes memory, however long: one the table never reads is passed
+// over, and one it copies (line 37 here) is passed through as it comes, as
+// the tail is, so the file is read to its end and fails for its missing
+// lines. Standard output gets its bytes only once they are all made, so
+// there they must fit into memory.
 TEST(Md2convCliFaults, OutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer ends the program where memory runs out";
@@ -1127,15 +1268,19 @@ TEST(Md2convCliFaults, OutOfMemory) {
   // Line 37, which the table copies, takes the rest of the file.
   PutFile(folder / "huge_row.md2", Lines(36));
   fs::resize_file(folder / "huge_row.md2", std::uintmax_t{200} << 20);
-  const auto little_memory = [] {
-    const rlimit limit{std::size_t{300} << 20, std::size_t{300} << 20};
-    return ::setrlimit(RLIMIT_AS, &limit) == 0 ? std::string() : std::strerror(errno);
+  const auto memory_of = [](std::size_t mib) {
+    return [mib] {
+      const rlimit limit{mib << 20, mib << 20};
+      return ::setrlimit(RLIMIT_AS, &limit) == 0 ? std::string() : std::strerror(errno);
+    };
   };
+  const auto little_memory = memory_of(300);
   std::vector<std::string> from_standard_input = {"sh", "-c", "exec \"$@\" - < huge_row.md2", "sh"};
   for (const std::string& word : CliCommand()) from_standard_input.push_back(word);
   EXPECT_EQ(RunInFaultyProcess(folder.path(), {"huge_row.md2"}, little_memory),
-            "1 |  | md2conv-cli: huge_row.md2: cannot convert: out of memory\n");
-  EXPECT_EQ(RunInFaultyProcess(folder.path(), {}, little_memory, false, from_standard_input),
+            "1 |  | md2conv-cli: huge_row.md2:38: line 38 is needed, but the file has only 37 "
+            "lines\n");
+  EXPECT_EQ(RunInFaultyProcess(folder.path(), {}, memory_of(150), false, from_standard_input),
             "1 |  | md2conv-cli: (standard input): cannot convert: out of memory\n");
   EXPECT_EQ(RunInFaultyProcess(folder.path(), {"huge_line.md2"}, little_memory),
             "1 |  | md2conv-cli: huge_line.md2:3: line 3 is needed, but the file has only 1 "
@@ -1169,6 +1314,113 @@ TEST(Md2convCliFaults, StandardInputThatCannotBeRead) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, fault.message);
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{}));
+  }
+}
+
+// In a folder where every user may add names (sticky and writable by all,
+// as /tmp), another user may put a link under the name of the output, to a
+// file that user may not touch: root would write into it. Such a link, in
+// the last part of the name or in its folder part, is followed only when it
+// is the caller's own or the folder owner's, however the system is set; a
+// file with a second name there is not written through. Root runs the
+// program; the user nobody puts the symbolic links.
+TEST(Md2convCliOutput, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to put links as a second user";
+  enum class Link { kOfNobody, kOfTheCaller, kOfNobodyWhoOwnsTheFolder, kHard };
+  struct Case {
+    const char* name;
+    Link link;
+    const char* linked;    // the link's name in the shared folder
+    const char* leads_to;  // in the folder of root's own files
+    std::vector<std::string> args;
+    std::string err;  // with FOLDER for the test's folder
+    bool followed;
+  };
+  const std::string kRefused =
+      "\" is a symbolic link that another user made in a folder where every user may add names "
+      "(sticky and writable by all); it is not followed\n";
+  const Case cases[] = {
+      {"another user's link to a file",
+       Link::kOfNobody,
+       "track.md",
+       "secret",
+       {"shared/track.md2"},
+       "md2conv-cli: shared/track.md: cannot open for writing: \"FOLDER/shared/track.md" + kRefused,
+       false},
+      {"another user's link to a folder",
+       Link::kOfNobody,
+       "mods",
+       "",
+       {"-o", "shared/mods/secret", "shared/track.md2"},
+       "md2conv-cli: shared/mods/secret: cannot open for writing: \"FOLDER/shared/mods" + kRefused,
+       false},
+      {"the caller's own link",
+       Link::kOfTheCaller,
+       "track.md",
+       "secret",
+       {"shared/track.md2"},
+       "",
+       true},
+      {"a link of the folder's owner",
+       Link::kOfNobodyWhoOwnsTheFolder,
+       "track.md",
+       "secret",
+       {"shared/track.md2"},
+       "",
+       true},
+      {"a second name of a file",
+       Link::kHard,
+       "track.md",
+       "secret",
+       {"shared/track.md2"},
+       "md2conv-cli: shared/track.md: cannot write: the file has other names (hard links) and lies "
+       "in a folder where every user may add names (sticky and writable by all), so any user may "
+       "have linked it there; it was left as it was\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    ::chmod(folder.path().c_str(), 0755);
+    const fs::path shared = folder / "shared";
+    const fs::path own = folder / "own";
+    fs::create_directory(shared);
+    fs::create_directory(own);
+    ::chmod(shared.c_str(), 01777);
+    ::chmod(own.c_str(), 0700);
+    PutFile(own / "secret", "secret\n");
+    ::chmod((own / "secret").c_str(), 0600);
+    PutFile(shared / "track.md2", Md2());
+    const fs::path leads_to = own / c.leads_to;
+    const fs::path linked = shared / c.linked;
+    if (c.link == Link::kOfNobodyWhoOwnsTheFolder) {
+      ASSERT_EQ(::chown(shared.c_str(), testing::kUnprivilegedId, testing::kUnprivilegedId), 0);
+    }
+    if (c.link == Link::kOfTheCaller) {
+      fs::create_symlink(leads_to, linked);
+    } else if (c.link == Link::kHard) {
+      // As a system without its own guard lets any user link any file.
+      fs::create_hard_link(leads_to, linked);
+    } else {
+      const std::string planted = testing::InChildProcess([&] {
+        if (const std::string refused = Unprivileged(); !refused.empty()) return refused;
+        std::error_code error;
+        fs::create_symlink(leads_to, linked, error);
+        return error ? error.message() : std::string("planted");
+      });
+      ASSERT_EQ(planted, "planted");
+    }
+    std::vector<std::string> command = CliCommand();
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    const ProgramResult result = RunProgram(command, folder.path(), "");
+    std::string err = c.err;
+    if (const std::size_t at = err.find("FOLDER"); at != err.npos) {
+      err.replace(at, 6, folder.path().string());
+    }
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(result.exit_status, c.followed ? 0 : 1);
+    EXPECT_EQ(FileBytes(own / "secret"), c.followed ? Md() : "secret\n");
+    EXPECT_EQ(fs::is_symlink(linked), c.link != Link::kHard);
   }
 }
 #endif  // _WIN32
@@ -1267,7 +1519,8 @@ std::vector<Case> Usage() {
        "",
        2,
        Eq(""),
-       WrongUsage("--decimal-separator takes one character that is not a digit, sign or blank"),
+       WrongUsage("--decimal-separator takes one character that is not a digit, sign, blank, \";\" "
+                  "or control character"),
        {}},
       {"SeparatorThatIsADigit",
        two,
@@ -1275,7 +1528,8 @@ std::vector<Case> Usage() {
        "",
        2,
        Eq(""),
-       WrongUsage("--decimal-separator takes one character that is not a digit, sign or blank"),
+       WrongUsage("--decimal-separator takes one character that is not a digit, sign, blank, \";\" "
+                  "or control character"),
        {}},
       {"SeparatorWithoutValue",
        two,

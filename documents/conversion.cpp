@@ -177,12 +177,42 @@ constexpr std::array<std::size_t, kFirstTailRow> kCharactersRead = [] {
   return read;
 }();
 
+// The table reads the MD2 rows in their order, each once: a conversion that
+// has the rows one after another can build each MD row as soon as the row
+// it reads has come (conversion_stream.cpp).
+static_assert([] {
+  int last = -1;
+  for (const Entry& entry : kTable) {
+    if (entry.md2 < 0) continue;
+    if (entry.md2 <= last) return false;
+    last = entry.md2;
+  }
+  return last < kFirstTailRow;
+}());
+
 }  // namespace
 
 std::size_t TableReadsCharacters(int md2_position) {
   if (md2_position < 0) return 0;
   if (md2_position >= kFirstTailRow) return kWholeRow;
   return kCharactersRead[static_cast<std::size_t>(md2_position)];
+}
+
+int TableRowReads(int md_position) { return kTable[static_cast<std::size_t>(md_position)].md2; }
+
+bool TableRowCopies(int md_position) {
+  return kTable[static_cast<std::size_t>(md_position)].kind == Kind::kCopied;
+}
+
+Status ConvertTableRows(const RowList& md2, int from, int to, RowList& md,
+                        char16_t decimal_separator) {
+  std::u16string row;
+  for (int i = from; i < to; ++i) {
+    const Entry& entry = kTable[static_cast<std::size_t>(i)];
+    if (Status built = BuildRow(entry, md2, decimal_separator, row); !built.ok()) return built;
+    md.Append(row);
+  }
+  return Status::Ok();
 }
 
 Status ConvertMd2ToMd(const RowList& md2, RowList& md, char16_t decimal_separator) {
@@ -192,10 +222,8 @@ Status ConvertMd2ToMd(const RowList& md2, RowList& md, char16_t decimal_separato
   // with what the table adds, they are not moved as they are appended.
   md.Reserve(md2.Characters() + kTableRows * kMostTableRowGrowth,
              kTableRows + std::max(0, md2.Count() - kFirstTailRow));
-  std::u16string row;
-  for (const Entry& entry : kTable) {
-    if (Status built = BuildRow(entry, md2, decimal_separator, row); !built.ok()) return built;
-    md.Append(row);
+  if (Status built = ConvertTableRows(md2, 0, kTableRows, md, decimal_separator); !built.ok()) {
+    return built;
   }
   for (int i = kFirstTailRow; i < md2.Count(); ++i) md.Append(*md2.RowAt(i));
   return Status::Ok();

@@ -50,6 +50,22 @@ std::filesystem::path MdPathForSaveName(const std::filesystem::path& name);
 inline constexpr std::size_t kWholeRow = static_cast<std::size_t>(-1);
 std::size_t TableReadsCharacters(int md2_position);
 
+// The MD2 position the table's MD row `md_position` (0 to kTableRows - 1)
+// reads, or -1 for a row that reads none. The positions grow with the MD
+// rows: an MD row reads only MD2 rows after those the rows before it read.
+int TableRowReads(int md_position);
+
+// True when the table's MD row `md_position` is a copy of the whole MD2 row
+// it reads.
+bool TableRowCopies(int md_position);
+
+// Appends to `md` the table's MD rows from `from` up to, not including,
+// `to`, as ConvertMd2ToMd builds them from `md2`, for a caller that has the
+// MD2 rows a part at a time. Fails as ConvertMd2ToMd does at the first of
+// them that it cannot build; `md` then keeps the rows built before it.
+Status ConvertTableRows(const RowList& md2, int from, int to, RowList& md,
+                        char16_t decimal_separator);
+
 }  // namespace md2conv
 
 #endif  // MD2CONV_DOCUMENTS_CONVERSION_H_

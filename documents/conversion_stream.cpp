@@ -19,9 +19,9 @@ void ConversionStream::TakeHead(std::string_view& md2, std::string& md) {
   // The head, the lines the table is built from, is far from the most lines
   // a file may have.
   while (!table_built_ && cutter_.Next(md2, part)) {
-    if (!in_line_) ++lines_;
+    if (!in_line_) BeginHeadLine(lines_++);
     in_line_ = !part.ends_line;
-    TakeHeadPart(lines_ - 1, part.bytes);
+    TakeHeadPart(lines_ - 1, part.bytes, md);
     if (part.ends_line) EndHeadLine(md);
   }
 }
@@ -72,51 +72,74 @@ Status ConversionStream::Finish(std::string& md) {
   return converted_;
 }
 
-void ConversionStream::TakeHeadPart(int row, std::string_view bytes) {
+void ConversionStream::BeginHeadLine(int row) {
+  // Every MD row before it was built when the line before it ended, as the
+  // table reads the MD2 rows in their order.
+  passing_line_ = converted_.ok() && next_table_row_ < kTableRows &&
+                  TableRowReads(next_table_row_) == row && TableRowCopies(next_table_row_);
+  if (passing_line_) ++next_table_row_;
+}
+
+void ConversionStream::TakeHeadPart(int row, std::string_view bytes, std::string& md) {
   // One byte more than the header tells a longer first line from it.
   constexpr std::size_t kHeaderTold = 17;
   if (row == 0 && first_line_.size() < kHeaderTold) {
     first_line_.append(bytes.substr(0, kHeaderTold - first_line_.size()));
   }
+  // A decode and an encode give each byte back unchanged, as for tail rows.
+  if (passing_line_) {
+    md.append(bytes);
+    return;
+  }
   // A row the table never reads, or reads only the start of, costs no
-  // memory however long it is.
-  const std::size_t wanted = TableReadsCharacters(row);
+  // memory however long it is; after a failure it reads none.
+  const std::size_t wanted = converted_.ok() ? TableReadsCharacters(row) : 0;
   if (head_line_.size() >= wanted) return;
   head_line_.append(bytes.substr(0, wanted - head_line_.size()));
 }
 
 void ConversionStream::EndHeadLine(std::string& md) {
+  if (passing_line_) {
+    md.append("\r\n");
+    passing_line_ = false;
+  }
   if (head_.Count() == 0) {
-    md_file_ = IsMdHeader(DecodeWindows1252(first_line_));
+    // The first line decides before any MD byte is made: an MD file's
+    // header gives nothing but the failure.
+    if (IsMdHeader(DecodeWindows1252(first_line_))) converted_ = AlreadyMdFile();
     first_line_ = std::string();
   }
+  // A row passed through stands in the list as an empty row, which no MD
+  // row reads again.
   head_.AppendFilled(head_line_.size(),
                      [this](char16_t* out) { DecodeWindows1252(head_line_, out); });
   head_line_.clear();
+  BuildReadyRows(head_.Count(), md);
   if (head_.Count() == kFirstTailRow) BuildTable(md);
+}
+
+void ConversionStream::BuildReadyRows(int rows, std::string& md) {
+  if (!converted_.ok()) return;
+  const int from = next_table_row_;
+  while (next_table_row_ < kTableRows && TableRowReads(next_table_row_) < rows) ++next_table_row_;
+  if (next_table_row_ == from) return;
+  RowList built;
+  converted_ = ConvertTableRows(head_, from, next_table_row_, built, separator_);
+  if (!converted_.ok()) return;
+  TextRowEncoder encoder(built);
+  for (std::string_view piece = encoder.Next(); !piece.empty(); piece = encoder.Next()) {
+    md.append(piece);
+  }
 }
 
 void ConversionStream::BuildTable(std::string& md) {
   table_built_ = true;
-  if (md_file_) {
-    converted_ = AlreadyMdFile();
-    head_ = RowList();
-    head_line_ = std::string();
-    return;
-  }
-  RowList table;
-  converted_ = ConvertMd2ToMd(head_, table, separator_);
-  // The head is not needed again: its memory goes back before the table's
-  // bytes are made, and so before the tail.
+  // Every row there is has come: the rest of the table reads rows that are
+  // there or fails at the first that is missing.
+  BuildReadyRows(kFirstTailRow, md);
+  // The head is not needed again: its memory goes back before the tail.
   head_ = RowList();
   head_line_ = std::string();
-  if (!converted_.ok()) return;
-  // A byte for each character and a CR LF for each row, made room for once.
-  md.reserve(md.size() + table.Characters() + 2 * static_cast<std::size_t>(table.Count()));
-  TextRowEncoder encoder(table);
-  for (std::string_view piece = encoder.Next(); !piece.empty(); piece = encoder.Next()) {
-    md.append(piece);
-  }
 }
 
 namespace {

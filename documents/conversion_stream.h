@@ -15,21 +15,22 @@
 
 namespace md2conv {
 
-// A file whose first line is the header of an MD file ("[gp3 magic file]")
-// is a Gp3 1.13 file already, converted never: that fails, with the reason
-// AlreadyMdFile gives.
-//
-// Converts the bytes of an MD2 file to the bytes of its MD file as they come,
-// a piece at a time, in memory that does not grow with the lines after the
-// first 94: the result is byte for byte what ReadTextRows, ConvertMd2ToMd and
-// WriteTextRows give one after another, and it fails where they fail, with
-// the same reason and line. Only the first 94 lines are decoded into rows, as
-// far as the table reads them, and built by ConvertMd2ToMd itself; every
-// later line is a tail row, which a decode and an encode give back unchanged
-// (every byte is a Windows-1252 character), so its bytes are copied with
-// their line end made CR LF.
+// The failure of a conversion whose input is a Gp3 1.13 file already: its
+// first line is the header of an MD file ("[gp3 magic file]").
 Status AlreadyMdFile();
 
+// Converts the bytes of an MD2 file to the bytes of its MD file as they come,
+// a piece at a time, in memory that does not grow with the file or any of
+// its lines: the result is byte for byte what ReadTextRows, ConvertMd2ToMd
+// and WriteTextRows give one after another, and it fails where they fail,
+// with the same reason and line. Of the first 94 lines, the table's number
+// fields are decoded into rows and its MD rows built by ConvertTableRows, as
+// ConvertMd2ToMd builds them, each as soon as the row it reads has come; a
+// row the table copies whole, and every later line, a tail row, is given
+// back unchanged by a decode and an encode (every byte is a Windows-1252
+// character), so its bytes are copied as they come, with their line end
+// made CR LF. A Gp3 1.13 file is never converted: it fails with
+// AlreadyMdFile once its first line has ended, before any MD byte is made.
 class ConversionStream {
  public:
   explicit ConversionStream(char16_t decimal_separator = SystemDecimalSeparator())
@@ -61,11 +62,21 @@ class ConversionStream {
   Status Finish(std::string& md);
 
  private:
-  // Keeps what the table reads of a part of the head row `row`.
-  void TakeHeadPart(int row, std::string_view bytes);
-  // Appends the head line read as a row; after the last, builds the table.
+  // At the start of the head line of `row`: a row the next MD row copies
+  // whole is passed through as it comes, as tail rows are, so that a long
+  // one costs no memory.
+  void BeginHeadLine(int row);
+  // Keeps what the table reads of a part of the head line being read, or
+  // passes it through to `md`.
+  void TakeHeadPart(int row, std::string_view bytes, std::string& md);
+  // Appends the head line read as a row and the MD rows that can now be
+  // built; after the last, the rest of the table.
   void EndHeadLine(std::string& md);
-  // Runs ConvertMd2ToMd on the head rows and appends the table's bytes.
+  // Builds the MD rows of the table that read no row past the first `rows`
+  // and appends their bytes, up to the first failure, which it keeps.
+  void BuildReadyRows(int rows, std::string& md);
+  // Builds the rest of the table once the head has ended (or the file
+  // before it); its rows are not needed again.
   void BuildTable(std::string& md);
 
   const char16_t separator_;
@@ -74,13 +85,14 @@ class ConversionStream {
   bool in_line_ = false;  // the last line begun has not ended yet
   int failed_line_ = 0;   // the line past 32,767, or 0
   bool table_built_ = false;
-  Status converted_;       // the table's failure, once built
-  RowList head_;           // the rows before the tail, as far as the table reads them
-  std::string head_line_;  // what the table reads of the head line being read
-  std::string not_kept_;   // the tail's bytes after a failed conversion
+  Status converted_;           // the table's first failure
+  int next_table_row_ = 0;     // the next MD row of the table to build
+  bool passing_line_ = false;  // the head line being read goes through to the MD bytes
+  RowList head_;               // the rows before the tail, as far as the table reads them
+  std::string head_line_;      // what the table reads of the head line being read
+  std::string not_kept_;       // the tail's bytes after a failed conversion
   // The start of the first line, as far as it tells an MD file's header.
   std::string first_line_;
-  bool md_file_ = false;  // the first line is an MD file's header
 };
 
 // Converts the MD2 file `md2` (a file by its path, or one already open such

@@ -121,6 +121,16 @@ std::vector<Case> Cases() {
        Md2Bytes(96, {"\r\n"}, 20, long_row) + long_row, ""},
       {"a long number row", Md2Bytes(96, {"\n"}, 2, "12" + long_row), ""},
       {"a long copied row", Md2Bytes(96, {"\r"}, 64, long_row), ""},
+      {"long copied rows, first and last of the table's",
+       Md2Bytes(83, {"\r\n"}, 36, long_row) + long_row + "\n" + Md2Bytes(20, {"\r"}), ""},
+      {"the file ends in a long copied row", Md2Bytes(64) + long_row,
+       "66: line 66 is needed, but the file has only 65 lines"},
+      {"a long copied row, then a field that is no number",
+       Md2Bytes(54, {"\n"}, 53, long_row) + "x\n" + Md2Bytes(60),
+       "55: \"x\" is not a number (the value for \"power factor ace\")"},
+      {"a field that is no number, then a long copied row",
+       Md2Bytes(36, {"\n"}, 9, "y") + long_row + "\n" + Md2Bytes(60),
+       "10: \"y\" is not a number (the value for \"6th\")"},
       {"the fixture", fixture, ""},
       {"the fixture without its last line end", fixture.substr(0, fixture.size() - 2), ""},
       {"a letter in row 5", Md2Bytes(140, {"\r\n"}, 5, "x5"),
@@ -206,6 +216,21 @@ TEST(ConversionStream, MoreThan32767LinesFailAtTheFirstLineTooMany) {
       ASSERT_EQ(Streamed(pieces, u'.'), expected) << "pieces of " << size;
     }
   }
+}
+
+// A row the table copies whole goes through as it comes, as tail rows do,
+// once the MD rows before it are made: a long one is not gathered first.
+TEST(ConversionStream, ACopiedRowGoesThroughAsItComes) {
+  ConversionStream stream(u'.');
+  std::string md;
+  stream.Take(Md2Bytes(36) + "ab", md);
+  EXPECT_TRUE(md.ends_with("158       ; 6th\r\nab")) << md;
+  stream.Take("c", md);
+  EXPECT_TRUE(md.ends_with("\r\nabc")) << md;
+  stream.Take("d\r\n", md);
+  EXPECT_TRUE(md.ends_with("\r\nabcd\r\n")) << md;
+  stream.Take(Md2Bytes(100), md);
+  EXPECT_TRUE(stream.Finish(md).ok());
 }
 
 // Once a field has failed, the tail is only counted: nothing more is made.
@@ -410,7 +435,9 @@ TEST(ConvertMd2FileToMdFile, AnOutputThatCannotBeWrittenIsSaidBeforeTheInputIsRe
 // failure is the one reported, as it would come first through the rows.
 TEST(ConvertMd2FileToMdFile, AWriteCutShortWritesNothing) {
   const Case cases[] = {
-      {"a good file", Md2Bytes(5000), "out.md: cannot write: File too large"},
+      {"a good file", Md2Bytes(5000),
+       "out.md: cannot write: File too large: more than this process may write to a file: its file "
+       "size limit (ulimit -f) is 4096 bytes"},
       {"32,768 lines", Md2Bytes(RowList::kMaxRows + 1), "in.md2:32768: more than 32,767 lines"},
   };
   for (const Case& c : cases) {

@@ -45,6 +45,7 @@ class Whole final : public ByteSource {
  public:
   explicit Whole(std::string_view bytes) : bytes_(bytes) {}
   std::string_view Next() override { return std::exchange(bytes_, std::string_view()); }
+  std::optional<std::size_t> KnownSize() const override { return bytes_.size(); }
 
  private:
   std::string_view bytes_;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -54,6 +55,9 @@ class ByteSource {
   // The next piece, or an empty piece once there are no more. A piece stays
   // valid until the next call.
   virtual std::string_view Next() = 0;
+  // How many bytes all the pieces hold, where that is known before the
+  // first: a write can then refuse what will not fit before it starts.
+  virtual std::optional<std::size_t> KnownSize() const { return std::nullopt; }
 };
 
 // A file the process already has open for reading, such as its standard
@@ -136,6 +140,15 @@ Status ReadFileBytes(const InputFile& input, std::string& bytes);
 //   takes no new file, or where the rename is refused with EBUSY (the file
 //   is a bind mount) or EXDEV, the file is overwritten in place instead, as
 //   OverwriteFileInPlace does: all or nothing but for a power cut or SIGKILL.
+// - In a folder where every user may add names (sticky and writable by
+//   all, as /tmp), a symbolic link on the way to the file, in its folder
+//   part or its last part, is followed only when it is the caller's own or
+//   the folder owner's, and a file with more than one name there is not
+//   written through: either is refused, and nothing is written, whatever
+//   the system's own setting for such links.
+// - A write past the process's file size limit (ulimit -f) fails, with the
+//   limit in its reason, rather than ending the process (SIGXFSZ is
+//   ignored while a file is written).
 // - Links are followed at most 40 times, as by the system. A path to one of
 //   the process's open descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N)
 //   is written as WriteOpenFile writes, and any other target that is not a
@@ -153,7 +166,8 @@ Status ReadFileBytes(const InputFile& input, std::string& bytes);
 // - There is no writing in place: a read-only file, or one in a folder that
 //   takes no new file, is refused before anything is written.
 // - The names Windows keeps for its devices (CON, PRN, AUX, NUL, COM1 to
-//   COM9, LPT1 to LPT9, in any case and with any extension) are refused;
+//   COM9, LPT1 to LPT9, COM and LPT with a superscript 1, 2 or 3, in any
+//   case and with any extension) are refused;
 //   the devices themselves, named in the device namespace (\\.\NUL), take
 //   the bytes as they come. Symbolic links and junctions are followed.
 Status ReplaceFileChunks(const std::filesystem::path& path, ByteSource& source);
@@ -254,6 +268,12 @@ Status WriteOpenFileBytes(int descriptor, std::string_view bytes);
 // True when the file the process has open as `descriptor` is the file at
 // `path` (through any link or spelling); false also when either is not there.
 bool IsOpenFile(int descriptor, const std::filesystem::path& path);
+
+// True when the descriptors `a` and `b` (numbered as for WriteOpenFile) are
+// open on one regular file, however each was opened: for a caller that
+// would otherwise write over what it reads. False for devices and pipes,
+// which are not overwritten, and when either is not open.
+bool AreOneFile(int a, int b);
 
 // `path` as UTF-8 text, for messages.
 std::string PathText(const std::filesystem::path& path);

@@ -5,12 +5,16 @@
 
 #include "documents/file_io_posix.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace md2conv {
 
@@ -20,6 +24,48 @@ namespace posix {
 
 Status SystemError(const std::string& what, int error) {
   return Status::Error(what + ": " + std::strerror(error));
+}
+
+std::size_t FileSizeLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+Status WriteError(int error, std::string_view outcome) {
+  std::string reason = "cannot write: ";
+  reason += std::strerror(error);
+  if (const std::size_t limit = FileSizeLimit(); error == EFBIG && limit != 0) {
+    reason += ": more than this process may write to a file: its file size limit (ulimit -f) is " +
+              std::to_string(limit) + " bytes";
+  }
+  reason += outcome;
+  return Status::Error(std::move(reason));
+}
+
+namespace {
+
+std::mutex g_file_size_mutex;
+int g_file_size_guards = 0;
+struct sigaction g_file_size_before {};
+bool g_file_size_restore = false;
+
+}  // namespace
+
+FileSizeLimitAsError::FileSizeLimitAsError() {
+  const std::lock_guard<std::mutex> lock(g_file_size_mutex);
+  if (g_file_size_guards++ > 0) return;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigemptyset(&ignore.sa_mask);
+  g_file_size_restore = ::sigaction(SIGXFSZ, &ignore, &g_file_size_before) == 0;
+}
+
+FileSizeLimitAsError::~FileSizeLimitAsError() {
+  const std::lock_guard<std::mutex> lock(g_file_size_mutex);
+  if (--g_file_size_guards > 0 || !g_file_size_restore) return;
+  ::sigaction(SIGXFSZ, &g_file_size_before, nullptr);
+  g_file_size_restore = false;
 }
 
 namespace {
@@ -96,16 +142,34 @@ int ReadFromStart(int fd, std::size_t size, std::string& bytes) {
 
 }  // namespace posix
 
+using posix::FileSizeLimit;
 using posix::SystemError;
 using posix::WriteChunks;
+using posix::WriteError;
 
 // Written where the descriptor stands, as `command >&N` would: a file opened
-// for appending is appended to, a pipe gets the bytes.
+// for appending is appended to, a pipe gets the bytes. Into a file, bytes of
+// a known number that would pass the file size limit are refused before the
+// first is written, so that no part of them is left there.
 Status WriteOpenFile(int descriptor, ByteSource& source) {
   struct stat info {};
   if (::fstat(descriptor, &info) != 0) return SystemError("cannot write", errno);
   if (S_ISDIR(info.st_mode)) return SystemError("cannot write", EISDIR);
-  if (const int error = WriteChunks(descriptor, source)) return SystemError("cannot write", error);
+  const posix::FileSizeLimitAsError file_size_limit;
+  const std::optional<std::size_t> size = source.KnownSize();
+  if (const std::size_t limit = FileSizeLimit(); S_ISREG(info.st_mode) && size && limit != 0) {
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    const off_t at =
+        flags >= 0 && (flags & O_APPEND) != 0 ? info.st_size : ::lseek(descriptor, 0, SEEK_CUR);
+    if (at >= 0 && static_cast<std::size_t>(at) + *size > limit) {
+      return Status::Error("cannot write: the output, " + std::to_string(*size) +
+                           " bytes from byte " + std::to_string(at) +
+                           " on, is more than this process may write to a file: its file size "
+                           "limit (ulimit -f) is " +
+                           std::to_string(limit) + " bytes; nothing was written");
+    }
+  }
+  if (const int error = WriteChunks(descriptor, source)) return WriteError(error);
   return Status::Ok();
 }
 
@@ -114,6 +178,13 @@ bool IsOpenFile(int descriptor, const fs::path& path) {
   }, named{};
   return ::fstat(descriptor, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+bool AreOneFile(int a, int b) {
+  struct stat first {
+  }, second{};
+  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && S_ISREG(first.st_mode) &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 fs::path PathOf(std::string_view text) { return fs::path(text); }

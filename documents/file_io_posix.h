@@ -19,6 +19,26 @@ namespace md2conv::posix {
 // "WHAT: the system's reason for `error`".
 Status SystemError(const std::string& what, int error);
 
+// "cannot write: the system's reason for `error`", and for EFBIG the
+// process's file size limit, which is what the user can change. `outcome`
+// ends it (such as "; the file was left as it was").
+Status WriteError(int error, std::string_view outcome = {});
+
+// The process's file size limit (ulimit -f) in bytes, or 0 when there is none.
+std::size_t FileSizeLimit();
+
+// While one lives, SIGXFSZ is ignored, so that a write past the process's
+// file size limit fails with EFBIG, to be reported and undone, instead of
+// ending the process. Several may live at once, in any threads; the signal's
+// old handling comes back when the last goes.
+class FileSizeLimitAsError {
+ public:
+  FileSizeLimitAsError();
+  FileSizeLimitAsError(const FileSizeLimitAsError&) = delete;
+  FileSizeLimitAsError& operator=(const FileSizeLimitAsError&) = delete;
+  ~FileSizeLimitAsError();
+};
+
 // Closes a descriptor when it goes out of scope.
 class FileDescriptor {
  public:

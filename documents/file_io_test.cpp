@@ -155,6 +155,11 @@ TEST(FileIo, DeviceNamesAreRefusedAsFileNames) {
       {folder / "prn.tar.md", "PRN"},
       {folder / "COM1.md", "COM1"},
       {folder / "lpt9", "LPT9"},
+      {folder.path() / L"COM\u00B9.md", "COM\u00B9"},
+      {folder.path() / L"com\u00B2", "COM\u00B2"},
+      {folder.path() / L"Lpt\u00B3.tar.md", "LPT\u00B3"},
+      {folder.path() / L"LPT\u00B9", "LPT\u00B9"},
+      {folder.path() / L"com\u2074.md", ""},
       {folder / "com0.md", ""},
       {folder / "COM10.md", ""},
       {folder / "nul2.md", ""},
@@ -178,7 +183,8 @@ TEST(FileIo, DeviceNamesAreRefusedAsFileNames) {
     EXPECT_EQ(opened.reason(), "cannot open for reading: " + refusal);
     EXPECT_EQ(CheckWritable(c.path).reason(), "cannot write: " + refusal);
   }
-  EXPECT_EQ(folder.Entries(), (Strings{"COM10.md", "com0.md", "console.md", "nul2.md"}));
+  EXPECT_EQ(folder.Entries(),
+            (Strings{"COM10.md", "com0.md", "com\u2074.md", "console.md", "nul2.md"}));
 }
 
 // A replaced file keeps its attributes (hidden, system, not indexed), as the
@@ -555,19 +561,34 @@ TEST(FileIo, AFullDiskKeepsTheOldFileAndLeavesNothing) {
 }
 
 // The same failure part-way through the write, injected by a limit on the
-// size of files the process may write; this works for any user.
+// size of files the process may write; this works for any user. SIGXFSZ,
+// which by default ends the process at the limit, is ignored while a file is
+// written, so the write fails, with the limit named, and the process goes on;
+// a process that ignores it itself gets the same.
 TEST(FileIo, AWriteCutShortKeepsTheOldFileAndLeavesNothing) {
-  TempFolder folder;
-  PutFile(folder / "track.md", "old\r\n");
-  const std::string report = InChildProcess([&] {
-    std::signal(SIGXFSZ, SIG_IGN);  // fail the write with EFBIG rather than end the process
-    const rlimit limit{4096, 4096};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("cannot set the limit");
-    return WriteTextRows(folder / "track.md", ManyRows()).reason();
-  });
-  EXPECT_EQ(report, "cannot write: File too large");
-  EXPECT_EQ(FileBytes(folder / "track.md"), "old\r\n");
-  EXPECT_EQ(folder.Entries(), (Strings{"track.md"}));
+  for (const bool ignored_by_the_caller : {false, true}) {
+    SCOPED_TRACE(ignored_by_the_caller ? "SIGXFSZ ignored by the caller" : "SIGXFSZ as it comes");
+    TempFolder folder;
+    PutFile(folder / "track.md", "old\r\n");
+    const std::string report = InChildProcess([&] {
+      if (ignored_by_the_caller) std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{4096, 4096};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("cannot set the limit");
+      std::string reason = WriteTextRows(folder / "track.md", ManyRows()).reason();
+      // The signal's handling is the caller's again afterwards.
+      struct sigaction after {};
+      ::sigaction(SIGXFSZ, nullptr, &after);
+      if (after.sa_handler != (ignored_by_the_caller ? SIG_IGN : SIG_DFL)) {
+        reason += " (SIGXFSZ not as it was)";
+      }
+      return reason;
+    });
+    EXPECT_EQ(report,
+              "cannot write: File too large: more than this process may write to a file: its "
+              "file size limit (ulimit -f) is 4096 bytes");
+    EXPECT_EQ(FileBytes(folder / "track.md"), "old\r\n");
+    EXPECT_EQ(folder.Entries(), (Strings{"track.md"}));
+  }
 }
 #endif  // _WIN32
 

@@ -44,6 +44,8 @@ Status WriteOpenFile(int, ByteSource&) { return NoFiles(); }
 
 bool IsOpenFile(int, const std::filesystem::path&) { return false; }
 
+bool AreOneFile(int, int) { return false; }
+
 // Names still name things in the page (the file a download is called
 // after), as they are.
 std::filesystem::path PathOf(std::string_view text) { return std::filesystem::path(text); }

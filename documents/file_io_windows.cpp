@@ -152,7 +152,8 @@ Status CreationError(DWORD error, const fs::path& requested, const fs::path& pat
 }
 
 // The device `path` names by one of the names Windows keeps for its devices
-// (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9) in its last part, in any
+// (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, and COM and LPT with a
+// superscript 1, 2 or 3) in its last part, in any
 // letter case and with any extension, as Windows reads them in any folder;
 // empty for any other path, and for one in the device namespace (\\.\NAME)
 // or given literally (\\?\), which mean what they say.
@@ -168,8 +169,11 @@ std::wstring ReservedDevice(const fs::path& path) {
   for (const wchar_t* name : {L"CON", L"PRN", L"AUX", L"NUL"}) {
     if (base == name) return base;
   }
+  // The digit may also be a superscript one, 1 to 3 (U+00B9, U+00B2,
+  // U+00B3), which Windows keeps as device names as well.
   if (base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) &&
-      base[3] >= L'1' && base[3] <= L'9') {
+      ((base[3] >= L'1' && base[3] <= L'9') || base[3] == L'\u00B9' || base[3] == L'\u00B2' ||
+       base[3] == L'\u00B3')) {
     return base;
   }
   return {};
@@ -422,6 +426,18 @@ bool IsOpenFile(int descriptor, const fs::path& path) {
          ::GetFileInformationByHandle(named.get(), &b) &&
          a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
          a.nFileIndexLow == b.nFileIndexLow;
+}
+
+bool AreOneFile(int a, int b) {
+  const auto first = reinterpret_cast<HANDLE>(::_get_osfhandle(a));
+  const auto second = reinterpret_cast<HANDLE>(::_get_osfhandle(b));
+  BY_HANDLE_FILE_INFORMATION x{}, y{};
+  return first != INVALID_HANDLE_VALUE && second != INVALID_HANDLE_VALUE &&
+         ::GetFileType(first) == FILE_TYPE_DISK && ::GetFileInformationByHandle(first, &x) &&
+         ::GetFileInformationByHandle(second, &y) &&
+         (x.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
 }
 
 bool WrittenAsItComes(const fs::path& requested) {

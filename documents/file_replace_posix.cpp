@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "documents/file_attributes_posix.h"
 #include "documents/file_io.h"
@@ -30,6 +31,7 @@ namespace fs = std::filesystem;
 using posix::CopyOwnerAndAttributes;
 using posix::CreateTemporaryFile;
 using posix::FileDescriptor;
+using posix::FileSizeLimitAsError;
 using posix::OverwriteInPlace;
 using posix::PutInPlace;
 using posix::ReadFromStart;
@@ -38,6 +40,7 @@ using posix::SignalsHeld;
 using posix::SystemError;
 using posix::TemporaryFile;
 using posix::WriteChunks;
+using posix::WriteError;
 
 // The most symbolic links the system follows in one name (Linux's limit).
 constexpr int kMostLinks = 40;
@@ -67,6 +70,65 @@ int OwnDescriptor(const fs::path& path) {
   return std::stoi(name);
 }
 
+// True for a folder every user may add names to but only their own owner
+// may remove them from (sticky and world-writable, as /tmp is): a name there
+// may have been put by any user.
+bool AnyoneMayAddNames(const struct stat& folder) {
+  return S_ISDIR(folder.st_mode) && (folder.st_mode & S_ISVTX) != 0 &&
+         (folder.st_mode & S_IWOTH) != 0;
+}
+
+// In such a folder a symbolic link is followed only when it is the caller's
+// own or the folder owner's, whatever the system's own setting for this:
+// another user's link could lead the write into a file that user may not
+// touch, the caller's own or anyone's. Checks every link on the way from
+// `requested` to the file it names, in its folder part as in its last part,
+// resolving the name a part at a time as the system does. Gives the reason
+// for refusing, or an empty text.
+std::string PlantedLink(const fs::path& requested) {
+  std::error_code error;
+  const fs::path start = requested.is_absolute() ? requested : fs::current_path(error) / requested;
+  if (error) return {};
+  std::vector<std::string> parts;
+  const auto push_front = [&parts](const fs::path& path) {
+    std::vector<std::string> more;
+    for (const fs::path& part : path.relative_path()) more.push_back(part.string());
+    parts.insert(parts.begin(), more.begin(), more.end());
+  };
+  push_front(start);
+  fs::path resolved = "/";
+  for (int links = 0; !parts.empty();) {
+    const std::string part = parts.front();
+    parts.erase(parts.begin());
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      resolved = resolved.parent_path();
+      continue;
+    }
+    const fs::path next = resolved / part;
+    struct stat info {};
+    // What is missing is no link: nothing further can lead elsewhere.
+    if (::lstat(next.c_str(), &info) != 0) return {};
+    if (!S_ISLNK(info.st_mode)) {
+      resolved = next;
+      continue;
+    }
+    struct stat folder {};
+    if (::stat(resolved.c_str(), &folder) == 0 && AnyoneMayAddNames(folder) &&
+        info.st_uid != ::geteuid() && info.st_uid != folder.st_uid) {
+      return "cannot open for writing: \"" + PathText(next) +
+             "\" is a symbolic link that another user made in a folder where every user may "
+             "add names (sticky and writable by all); it is not followed";
+    }
+    if (++links > kMostLinks) return {};  // refused as a circle where it is followed
+    const fs::path target = fs::read_symlink(next, error);
+    if (error) return {};
+    if (target.is_absolute()) resolved = "/";
+    push_front(target);
+  }
+  return {};
+}
+
 // Where a name leads once its symbolic links are followed.
 struct Destination {
   fs::path path;        // the file the last link names, which may not exist yet
@@ -92,10 +154,11 @@ Destination Follow(fs::path path) {
 
 // Devices and FIFOs are not replaced; they take the bytes as they are.
 Status WriteToDevice(const fs::path& path, ByteSource& source) {
+  const FileSizeLimitAsError file_size_limit;
   FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) return SystemError("cannot open for writing", errno);
-  if (const int error = WriteChunks(fd.get(), source)) return SystemError("cannot write", error);
-  if (const int error = fd.Close()) return SystemError("cannot write", error);
+  if (const int error = WriteChunks(fd.get(), source)) return WriteError(error);
+  if (const int error = fd.Close()) return WriteError(error);
   return Status::Ok();
 }
 
@@ -112,12 +175,30 @@ Status GatherAndOverwrite(int fd, bool readable, ByteSource& source) {
 // Opens the existing file at `path` for writing in place: for reading too
 // where the user may, so that the old bytes can be kept. `readable` says
 // which it got.
-int OpenToOverwrite(const fs::path& path, bool& readable) {
+int OpenToOverwrite(const fs::path& path, bool& readable, int follow = 0) {
   readable = true;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | follow);
   if (fd >= 0 || errno != EACCES) return fd;
   readable = false;
-  return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | follow);
+}
+
+// Why a file with other names (hard links), `existing`, is not written in
+// place, or an empty text. In a folder where every user may add names, any
+// user may have linked a file of the caller's (or one the caller may write,
+// as root may any) there under the name the caller writes: written in place,
+// the other file would get the bytes. The system's own guard against such
+// links may be off, and a link's name tells nothing of who made it, so none
+// is written through there.
+std::string PlantedHardLink(const fs::path& folder, const struct stat& existing) {
+  struct stat folder_info {};
+  if (existing.st_nlink <= 1 || ::stat(folder.c_str(), &folder_info) != 0 ||
+      !AnyoneMayAddNames(folder_info)) {
+    return {};
+  }
+  return "cannot write: the file has other names (hard links) and lies in a folder where every "
+         "user may add names (sticky and writable by all), so any user may have linked it there; "
+         "it was left as it was";
 }
 
 // Why a file cannot be created in `folder`, in words that name what is
@@ -148,12 +229,17 @@ struct Target {
   Status refused;  // why nothing can be written there, when that is known
 };
 
-// Looks at `requested` and the folder it leads to. Refuses what is sure to
+// Looks at `requested` and the folder it leads to. Refuses another user's
+// link in a folder where every user may add names, and what is sure to
 // fail: links that lead round in a circle (there is nothing to replace, and
 // renaming over the last of them would turn it into a file), a name too
 // long, a folder, a folder that is missing or is a file.
 Target Examine(const fs::path& requested) {
   Target target;
+  if (std::string planted = PlantedLink(requested); !planted.empty()) {
+    target.refused = Status::Error(std::move(planted));
+    return target;
+  }
   target.destination = Follow(requested);
   const Destination& destination = target.destination;
   if (destination.error != 0) {
@@ -213,15 +299,26 @@ Status ReplaceOrWriteAside(const fs::path& requested, ByteSource& source, Writte
   // A file the user may not write stays as it is, even in a folder where a
   // new file could be renamed over it: opening it for writing is the test.
   // Where the file must be written in place, this is the descriptor.
+  // The links to it were checked and followed: a link put in its place since
+  // is not followed.
   bool readable = false;
-  FileDescriptor target(exists ? OpenToOverwrite(path, readable) : -1);
+  FileDescriptor target(exists ? OpenToOverwrite(path, readable, O_NOFOLLOW) : -1);
   if (exists && target.get() < 0) return SystemError("cannot open for writing", errno);
   if (exists && ::fstat(target.get(), &existing) != 0) return SystemError("cannot write", errno);
+  if (exists) {
+    if (std::string planted = PlantedHardLink(folder, existing); !planted.empty()) {
+      return Status::Error(std::move(planted));
+    }
+  }
   // A file with more than one name (hard links) is written where it is, so
   // that every name sees the new bytes: a new file renamed over it would
   // take only this name and leave the old bytes under the others.
   if (exists && existing.st_nlink > 1) return GatherAndOverwrite(target.get(), readable, source);
 
+  // A write past the file size limit fails and is reported, the old file
+  // kept, rather than ending the process. Set before the temporary file is
+  // watched, which leaves an ignored signal alone.
+  const FileSizeLimitAsError file_size_limit;
   // A named temporary file goes again on every way out but success, also
   // when `source` throws, and when a signal ends the process: it is watched
   // from the moment it is there.
@@ -252,7 +349,7 @@ Status ReplaceOrWriteAside(const fs::path& requested, ByteSource& source, Writte
   if (exists && !CopyOwnerAndAttributes(target.get(), fd.get(), existing)) {
     return GatherAndOverwrite(target.get(), readable, source);
   }
-  if (const int error = WriteChunks(fd.get(), source)) return SystemError("cannot write", error);
+  if (const int error = WriteChunks(fd.get(), source)) return WriteError(error);
   // An unnamed file leaves nothing behind whatever ends the process, so it
   // may wait, open, for a flush it shares with others.
   if (aside != nullptr && temporary.unnamed) {
@@ -315,14 +412,26 @@ Status ReplaceFileChunks(const fs::path& requested, ByteSource& source) {
 }
 
 Status OverwriteFileInPlace(const fs::path& path, ByteSource& source) {
+  if (std::string planted = PlantedLink(path); !planted.empty()) {
+    return Status::Error(std::move(planted));
+  }
   bool readable = false;
   FileDescriptor fd(OpenToOverwrite(path, readable));
   if (fd.get() < 0) return SystemError("cannot open for writing", errno);
   struct stat existing {};
   if (::fstat(fd.get(), &existing) != 0) return SystemError("cannot write", errno);
   if (S_ISDIR(existing.st_mode)) return SystemError("cannot write", EISDIR);
+  if (S_ISREG(existing.st_mode)) {
+    const Destination destination = Follow(path);
+    const fs::path folder =
+        destination.path.parent_path().empty() ? fs::path(".") : destination.path.parent_path();
+    if (std::string planted = PlantedHardLink(folder, existing); !planted.empty()) {
+      return Status::Error(std::move(planted));
+    }
+  }
   if (!S_ISREG(existing.st_mode)) {
-    if (const int error = WriteChunks(fd.get(), source)) return SystemError("cannot write", error);
+    const FileSizeLimitAsError file_size_limit;
+    if (const int error = WriteChunks(fd.get(), source)) return WriteError(error);
     return Status::Ok();
   }
   return GatherAndOverwrite(fd.get(), readable, source);

@@ -92,12 +92,7 @@ int WriteWhole(int fd, std::string_view bytes) {
   return 0;
 }
 
-Status CannotWrite(int error, std::string_view outcome = {}) {
-  std::string reason = "cannot write: ";
-  reason += std::strerror(error);
-  reason += outcome;
-  return Status::Error(std::move(reason));
-}
+Status CannotWrite(int error, std::string_view outcome = {}) { return WriteError(error, outcome); }
 
 }  // namespace
 

@@ -216,7 +216,10 @@ TEST(InPlace, AWriteThatFailsPartWayPutsTheOldBytesBack) {
   });
   ::chmod(folder.path().c_str(), 0755);
   if (report.starts_with("skip: ")) GTEST_SKIP() << report;
-  EXPECT_EQ(report, "cannot write: File too large; the file was left as it was");
+  EXPECT_EQ(report,
+            "cannot write: File too large: more than this process may write to a file: its file "
+            "size limit (ulimit -f) is " +
+                std::to_string(kNew.size() / 4) + " bytes; the file was left as it was");
   EXPECT_EQ(WhatItHolds(target), "old");
   EXPECT_EQ(folder.Entries(), Strings{"track.md"});
 }

@@ -54,6 +54,15 @@ std::string PlainFromScientific(const std::string& text) {
 
 }  // namespace
 
+bool UsableDecimalSeparator(char16_t c) {
+  return !IsDigit(c) && c != u'+' && c != u'-' && c != u' ' && c != u';' && c >= 0x20 && c != 0x7F;
+}
+
+char16_t SystemDecimalSeparator() {
+  const char16_t point = LocaleDecimalPoint();
+  return UsableDecimalSeparator(point) ? point : u'.';
+}
+
 std::optional<double> ReadNumber(std::u16string_view field, char16_t decimal_separator) {
   while (!field.empty() && field.front() == u' ') field.remove_prefix(1);
   while (!field.empty() && field.back() == u' ') field.remove_suffix(1);

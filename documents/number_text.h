@@ -8,7 +8,18 @@
 
 namespace md2conv {
 
-// The decimal separator of the user's locale, or '.' when none can be had.
+// True for a character that can serve as the decimal separator of numbers:
+// not a digit, a sign or a blank, which would make numbers ambiguous, nor
+// ";", which starts a row's description, nor a control character (such as
+// CR or LF, which end a line).
+bool UsableDecimalSeparator(char16_t c);
+
+// The decimal point of the user's locale as the locale gives it, usable or
+// not, or '.' when none can be had.
+char16_t LocaleDecimalPoint();
+
+// The decimal separator of the user's locale, or '.' when none can be had
+// or the locale's fails UsableDecimalSeparator.
 char16_t SystemDecimalSeparator();
 
 // Reads `field` as a plain decimal number: blanks around it are ignored, then

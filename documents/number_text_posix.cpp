@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The system's decimal separator on POSIX systems, from the user's locale;
+// The decimal point of the user's locale on POSIX systems;
 // the rest of number_text.h is the same on every system (number_text.cpp).
 
 #include "documents/number_text.h"
@@ -20,7 +20,7 @@ namespace md2conv {
 // Only the numeric category of the user's locale is loaded: std::locale("")
 // would read and set up every category (collation, dates, money, messages)
 // to give one character.
-char16_t SystemDecimalSeparator() {
+char16_t LocaleDecimalPoint() {
   const locale_t numeric = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
   // No usable locale in the environment: the default.
   if (numeric == static_cast<locale_t>(0)) return u'.';
@@ -39,7 +39,7 @@ char16_t SystemDecimalSeparator() {
   return u'.';
 }
 #else
-char16_t SystemDecimalSeparator() {
+char16_t LocaleDecimalPoint() {
   try {
     // The wide facet gives the whole character where a locale's decimal
     // point takes more than one byte.

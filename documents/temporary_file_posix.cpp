@@ -40,12 +40,14 @@ fs::path TemporaryName(const fs::path& folder, const fs::path& path) {
 std::string DescriptorName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // Gives the unnamed file `fd` the name `name`. A process with the right to
-// (root, or CAP_DAC_READ_SEARCH) links the descriptor itself; any other is
-// refused that at once and links it through its name under /proc, which
-// costs the system a walk through /proc.
+// (CAP_DAC_READ_SEARCH, which root mostly has) links the descriptor itself;
+// any other is refused that at once and links it through its name under
+// /proc, which costs the system a walk through /proc. A name that is taken
+// gives EEXIST from whichever way was open.
 int LinkUnnamed(int fd, const fs::path& name) {
 #ifdef AT_EMPTY_PATH
   if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno == EEXIST) return EEXIST;
 #endif
   if (::linkat(AT_FDCWD, DescriptorName(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
       0) {
@@ -63,10 +65,12 @@ TemporaryFile CreateTemporaryFile(const fs::path& folder, const fs::path& path, 
   // root's right to link any descriptor).
   const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (unnamed >= 0) {
-    struct stat info {};
-    if (::geteuid() == 0 || ::stat(DescriptorName(unnamed).c_str(), &info) == 0) {
-      return {unnamed, 0, true, {}};
-    }
+    // Whether it can get a name is asked of the system at once, by linking
+    // it to a name that is taken, the folder itself: EEXIST says the link
+    // would be made. Root is no exception: without CAP_DAC_READ_SEARCH and
+    // without /proc (in some containers) neither way is open, and the file
+    // gets a name from the start instead.
+    if (LinkUnnamed(unnamed, folder) == EEXIST) return {unnamed, 0, true, {}};
     ::close(unnamed);
   } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     return {-1, errno, false, {}};

@@ -18,6 +18,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The number of lines in `bytes`, counted as ParseTextRows cuts them (a
+// CR LF, a lone CR and a lone LF each end one; a last line without an end
+// is one too), but no more than `most` + 1.
+int CountLines(std::string_view bytes, int most) {
+  int lines = 0;
+  std::size_t at = 0;
+  while (at < bytes.size() && lines <= most) {
+    const std::size_t end = bytes.find_first_of("\r\n", at);
+    ++lines;
+    if (end == bytes.npos) break;
+    at = end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
+}
+
 // The outer size of each view, in twips.
 constexpr int kReducedWidth = 1820;
 constexpr int kReducedHeight = 3380;
@@ -399,6 +414,15 @@ void ConverterSession::OpenBytes(std::string_view bytes, const std::filesystem::
 
 void ConverterSession::ParseAndTake(std::string_view bytes, const std::filesystem::path& name) {
   read_rows_.Clear();
+  // Bytes that will make rows: the rows before them go first, where nothing
+  // of them is unsaved, so that a file of the largest size does not need
+  // the memory of both (a page has far less than a program). Bytes that
+  // cannot be rows leave the rows there were.
+  if (!HasUnsavedWork() && bytes.size() <= kMaxFileBytes &&
+      CountLines(bytes, RowList::kMaxRows) <= RowList::kMaxRows) {
+    md2_rows_ = RowList();
+    md_rows_ = RowList();
+  }
   Status read = bytes.size() > kMaxFileBytes ? FileTooLarge() : ParseTextRows(bytes, read_rows_);
   if (!read.ok()) {
     read_rows_.Clear();
@@ -420,8 +444,9 @@ void ConverterSession::TakeLoadedRows(std::filesystem::path name, bool on_disk) 
   md2_file_on_disk_ = on_disk;
   md_file_.clear();
   std::swap(md2_rows_, read_rows_);
-  read_rows_.Clear();
-  md_rows_.Clear();
+  // Their memory goes back too, not only their rows.
+  read_rows_ = RowList();
+  md_rows_ = RowList();
   NewRows(md2_list_);
   NewRows(md_list_);
   // The MD rows are gone, and the new MD2 rows are a file already.
@@ -457,9 +482,10 @@ void ConverterSession::TakeMdFile(std::filesystem::path name) {
   md_file_ = std::move(name);
   md2_file_.clear();
   md2_file_on_disk_ = false;
-  md2_rows_.Clear();
   std::swap(md_rows_, read_rows_);
-  read_rows_.Clear();
+  // Their memory goes back too, not only their rows.
+  md2_rows_ = RowList();
+  read_rows_ = RowList();
   NewRows(md2_list_);
   NewRows(md_list_);
   phase_ = Phase::kEditing;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/stat.h>
 #endif
 
@@ -28,6 +29,9 @@
 #include "documents/text_file.h"
 #include "documents/utf8.h"
 #include "testing/test_support.h"
+#ifndef _WIN32
+#include "testing/test_process.h"
+#endif
 
 namespace md2conv {
 namespace {
@@ -1205,6 +1209,30 @@ TEST(SessionFiles, BytesThatAreNoMagicDataChangeNothing) {
   EXPECT_FALSE(session.View().file_request);
 }
 
+// The rows of one file go before the bytes of the next are read, so that
+// two files of the largest size need not fit into memory at once; bytes
+// that cannot be rows (too many lines, however they end) still leave the
+// rows there were.
+TEST(SessionFiles, BytesThatCannotBeRowsKeepTheRowsThereWere) {
+  const std::string md2 = FileBytes(Fixture("track.md2"));
+  for (const std::string& bytes :
+       {testing::Lines(32768), std::string(32767, '\n') + "x", std::string(32768, '\r'),
+        std::string(40000, '\r') + std::string(40000, '\n')}) {
+    // Loaded, converted and saved in the expanded view: nothing unsaved.
+    ConverterSession session(u'.');
+    session.Expand();
+    session.OpenBytes(md2, "track.md2");
+    session.Convert();
+    session.Save();
+    session.SaveBytes();
+    ASSERT_FALSE(session.HasUnsavedWork());
+    session.OpenBytes(bytes, "many.md2");
+    EXPECT_EQ(session.View().message, "many.md2:32768: more than 32,767 lines");
+    EXPECT_EQ(session.Md2Rows().Count(), 140);
+    EXPECT_EQ(session.MdRows().Count(), 101);
+  }
+}
+
 // Save never writes over the file the MD2 rows came from, under its own
 // name or another one that leads to the same file.
 TEST(SessionFiles, SaveRefusesTheLoadedFile) {
@@ -1339,6 +1367,68 @@ TEST(SessionFiles, FifoIsRefusedWithoutBlocking) {
   session.OpenFile("/dev/zero");
   EXPECT_EQ(session.View().message, "/dev/zero: cannot read: it is a device, not a regular file");
   EXPECT_EQ(session.Md2Rows().Count(), 0);
+}
+
+// A Save past the process's file size limit (ulimit -f) fails with the
+// limit named, the old file kept, and the edit still unsaved, where the
+// limit's signal would otherwise end the window and lose the edit. In a
+// process of its own, whose limit ends with it.
+TEST(SessionFiles, SavePastTheFileSizeLimitKeepsTheWork) {
+  TempFolder folder;
+  PutFile(folder / "track.md", "old\r\n");
+  const std::string report = testing::InChildProcess([&] {
+    ConverterSession session(u'.');
+    session.OpenBytes(FileBytes(Fixture("track.md2")), folder / "track.md2");
+    session.Convert();
+    session.SelectMdRow(2);
+    session.Edit(u"123");
+    const rlimit limit{1024, 1024};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("cannot set the limit");
+    session.SaveFile(folder / "track.md");
+    const SessionView view = session.View();
+    return view.message + " | saved label " +
+           (view[Control::kSavedLabel].visible ? "shown" : "hidden") + " | " +
+           (session.HasUnsavedWork() ? "unsaved" : "saved") + " | " +
+           ToUtf8(*session.MdRows().RowAt(2));
+  });
+  EXPECT_EQ(report,
+            PathText(folder / "track.md") +
+                ": cannot write: File too large: more than this process may write to a "
+                "file: its file size limit (ulimit -f) is 1024 bytes | saved label hidden | "
+                "unsaved | 123       ; fw");
+  EXPECT_EQ(FileBytes(folder / "track.md"), "old\r\n");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"track.md"});
+}
+
+// Save does not follow a link that another user put in a folder where every
+// user may add names (sticky and writable by all): the file it leads to
+// stays as it was, and the rows stay unsaved.
+TEST(SessionFiles, SaveDoesNotFollowAnotherUsersLinkInAStickyFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to put a link as a second user";
+  TempFolder folder;
+  ::chmod(folder.path().c_str(), 0755);
+  fs::create_directory(folder / "shared");
+  ::chmod((folder / "shared").c_str(), 01777);
+  PutFile(folder / "secret", "secret\n");
+  ::chmod((folder / "secret").c_str(), 0600);
+  const std::string planted = testing::InChildProcess([&] {
+    if (const std::string refused = testing::BecomeUnprivileged(); !refused.empty()) return refused;
+    std::error_code error;
+    fs::create_symlink(folder / "secret", folder / "shared" / "track.md", error);
+    return error ? error.message() : std::string("planted");
+  });
+  ASSERT_EQ(planted, "planted");
+  ConverterSession session(u'.');
+  session.OpenBytes(FileBytes(Fixture("track.md2")), folder / "track.md2");
+  session.Convert();
+  session.SaveFile(folder / "shared" / "track.md");
+  const std::string link = PathText(folder / "shared" / "track.md");
+  EXPECT_EQ(session.View().message,
+            link + ": cannot open for writing: \"" + link +
+                "\" is a symbolic link that another user made in a folder where every user may "
+                "add names (sticky and writable by all); it is not followed");
+  EXPECT_TRUE(session.HasUnsavedWork());
+  EXPECT_EQ(FileBytes(folder / "secret"), "secret\n");
 }
 #endif
 

@@ -43,6 +43,7 @@
   let md2Revision = -1;
   // The screen's height in CSS pixels, which no list is higher than.
   const screenHeight = window.screen.height || 1080;
+  let stopped = false;  // the converter aborted (Stop)
 
   function Decode(base64) {
     const text = atob(base64.trim());
@@ -544,9 +545,30 @@
   // Runs one thing the user did, then draws the outcome and answers what the
   // session asks for next: an open name from the file chooser, or a save
   // name. A question stays open in its dialog until the user answers it.
+  //
+  // The converter stops for good when its memory runs out (the WebAssembly
+  // aborts): that is said on the page rather than left to the console, and
+  // every control is disabled, so that nothing seems to work that does not.
   function Do(step) {
-    step();
-    Answer();
+    if (stopped) return;
+    try {
+      step();
+      Answer();
+    } catch {
+      Stop();
+    }
+  }
+
+  // The abort's own words are for developers ("Aborted(). Build with ..."):
+  // the page says what it means for the user.
+  function Stop() {
+    stopped = true;
+    const dialog = document.getElementById('save-changes');
+    if (dialog.open) dialog.close();
+    for (const input of Object.values(inputs)) input.disabled = true;
+    document.getElementById('message').textContent =
+        'The converter has stopped: this browser gave it no more memory. ' +
+        'Reload the page to go on; what was not saved is lost.';
   }
 
   // The same for a step that asks for no file (a selection, a key released,
@@ -598,8 +620,15 @@
     }));
   }
 
+  // The bytes of the last download, until the browser has taken them: one
+  // at a time, since a file of the largest size takes 256 MiB of the
+  // browser's memory for blobs, which is not without end.
+  let lastDownload = null;
+
   function Download(bytes, name, type) {
+    if (lastDownload) URL.revokeObjectURL(lastDownload);
     const url = URL.createObjectURL(new Blob([bytes], {type: type || 'application/octet-stream'}));
+    lastDownload = url;
     const link = document.createElement('a');
     link.href = url;
     link.download = name;
@@ -607,7 +636,10 @@
     document.body.appendChild(link);
     link.click();
     link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 60000);
+    setTimeout(() => {
+      URL.revokeObjectURL(url);
+      if (lastDownload === url) lastDownload = null;
+    }, 60000);
   }
 
   function Reason(error) {
@@ -622,6 +654,7 @@
 
   // Reads a chosen or dropped file and hands its bytes to the session.
   async function Open(file, handle) {
+    if (stopped) return;
     performance.mark('md2conv-load-start');
     let bytes;
     try {

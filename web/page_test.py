@@ -14,6 +14,7 @@ native md2conv-cli, whose messages the page's must equal).
 
 import base64
 import functools
+import hashlib
 import http.server
 import io
 import json
@@ -1256,6 +1257,196 @@ class OwnFiles(PageTest):
         self.assertEqual(b.State()["message"], "")
         self.assertEqual(b.driver.execute_script("return window.saveAsked.name"), "base.md")
         self.assertFalse(self.LeavingAsks())
+
+
+class LargestFiles(PageTest):
+    """Files of the largest size, one after another: the page keeps within
+    its memory, so a second and a third file load and convert, and the rows
+    edited before them are saved byte for byte when the user asks. Each file
+    is the fixture and then long tail rows up to 256 MiB; the tail rows are
+    copied, so its MD file is the fixture's with the same rows after it."""
+
+    TAIL_ROWS = 32767 - 140
+
+    # A browser for each case: one that has held files of this size for a
+    # case before keeps some of them for a while, which is the browser's
+    # memory, not the page's.
+    @classmethod
+    def setUpClass(cls):
+        pass
+
+    @classmethod
+    def tearDownClass(cls):
+        pass
+
+    def setUp(self):
+        self.browser = Browser(PAGE, self.language)
+        self.browser.Open()
+        self.sizes = {}  # the downloads checked, by name
+        # Each download the page starts, by its name, with the bytes it
+        # offers: Chromium asks before a page's second download and, with no
+        # one to answer, may drop it, so the bytes are read where the page
+        # made them.
+        self.browser.driver.execute_script("""
+            window.testDownloads = {};
+            let last = null;
+            const create = URL.createObjectURL;
+            URL.createObjectURL = (blob) => {
+              last = blob;
+              return create(blob);
+            };
+            const click = HTMLAnchorElement.prototype.click;
+            HTMLAnchorElement.prototype.click = function () {
+              if (this.download) window.testDownloads[this.download] = last;
+              last = null;
+              return click.call(this);
+            };""")
+
+    def tearDown(self):
+        self.browser.Quit()
+
+    def Tail(self, letter):
+        """A tail row as long as the largest file allows, with its CR LF."""
+        row_bytes = (256 * 1024 * 1024 - len(TRACK_MD2)) // self.TAIL_ROWS
+        row = b"1234      ; long tail row " + letter.encode("ascii")
+        return row + b"x" * (row_bytes - len(row) - 2) + b"\r\n"
+
+    def Drop(self, name, data):
+        """Drops a file too large to pass through the driver: the file on
+        disk, as a file manager drops it, picked up by a file input of the
+        test's own."""
+        b = self.browser
+        b.driver.execute_script("""
+            const input = document.createElement('input');
+            input.type = 'file';
+            input.id = 'test-drop-source';
+            input.hidden = true;
+            document.body.appendChild(input);""")
+        b.Element("test-drop-source").send_keys(b.File(name, data))
+        b.driver.execute_script("""
+            const input = document.getElementById('test-drop-source');
+            const transfer = new DataTransfer();
+            transfer.items.add(input.files[0]);
+            input.remove();
+            const target = document.getElementById('drop-area');
+            for (const type of ['dragenter', 'dragover', 'drop']) {
+              target.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
+                                                        cancelable: true}));
+            }""")
+
+    def WaitFor(self, status):
+        """Waits for a status, or for a message, which ends the wait at once."""
+        self.browser.WaitFor("document.getElementById('" + status + "').hidden === false || "
+                             "document.getElementById('message').textContent !== ''",
+                             timeout=120)
+        self.assertEqual(self.browser.State()["message"], "")
+
+    def Loaded(self, head):
+        self.WaitFor("loaded-label")
+        self.assertEqual(self.Row("md2-list", 2), Rows(head)[2].decode("ascii"))
+
+    def ConvertAndEdit(self):
+        b = self.browser
+        b.Click("convert-button")
+        self.WaitFor("done-label")
+        b.ClickRow("md-list", 80)
+        value = b.Element("value-box")
+        value.send_keys(Keys.CONTROL, "a")
+        value.send_keys("4321")
+        b.Click("edit-button")
+        self.assertEqual(self.Row("md-list", 80), EDITED_ROW)
+
+    def AssertDownload(self, name, expected):
+        """The download `name` holds `expected`: its size and SHA-256."""
+        b = self.browser
+        b.WaitFor("window.testDownloads[" + json.dumps(name) + "] !== undefined", timeout=120)
+        got = b.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const blob = window.testDownloads[arguments[0]];
+            delete window.testDownloads[arguments[0]];
+            blob.arrayBuffer()
+                .then(async (bytes) => {
+                  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+                  done([bytes.byteLength,
+                        [...digest].map((x) => x.toString(16).padStart(2, '0')).join('')]);
+                })
+                .catch((error) => done(String(error)));""", name)
+        self.assertEqual(got, [len(expected), hashlib.sha256(expected).hexdigest()], name)
+        self.sizes[name] = len(expected)
+
+    def AssertStillWorking(self):
+        self.assertEqual([e for e in self.browser.ConsoleErrors() if "Aborted" in e["message"]],
+                         [])
+        self.assertEqual(self.browser.State()["message"], "")
+
+    def test_three_files_in_a_row_with_edits_saved(self):
+        b = self.browser
+        a, c = self.Tail("a"), self.Tail("c")
+        b.Click("expand-button")
+        b.Click("load-button")
+        b.Choose("a.md2", TRACK_MD2 + a * self.TAIL_ROWS)
+        self.Loaded(TRACK_MD2)
+        self.ConvertAndEdit()
+        # A second file dropped over the edited rows: Save, then it loads.
+        self.Drop("b.md2", POINT_MD2 + self.Tail("b") * self.TAIL_ROWS)
+        b.WaitFor("document.getElementById('save-changes').open", timeout=120)
+        b.Click("save-changes-save")
+        self.AssertDownload("a.md", TRACK_EDITED_MD + a * self.TAIL_ROWS)
+        self.Loaded(POINT_MD2)
+        self.AssertStillWorking()
+        # A third by the Load button, over the second's edited rows.
+        self.ConvertAndEdit()
+        b.Click("load-button")
+        b.WaitFor("document.getElementById('save-changes').open")
+        b.Click("save-changes-save")
+        self.AssertDownload("b.md", WithRow(TRACK_EDITED_MD, 2, Rows(POINT_MD)[2])
+                            + self.Tail("b") * self.TAIL_ROWS)
+        b.Choose("c.md2", TRACK_MD2 + c * self.TAIL_ROWS)
+        self.Loaded(TRACK_MD2)
+        b.Click("convert-button")
+        self.WaitFor("done-label")
+        b.Click("save-button")
+        self.AssertDownload("c.md", TRACK_MD + c * self.TAIL_ROWS)
+        self.AssertStillWorking()
+        # And the browser saved them all.
+        for name, size in self.sizes.items():
+            self.assertEqual(len(b.Download(name, timeout=120)), size, name)
+
+    def test_memory_that_runs_out_is_said(self):
+        """Memory that cannot grow, as where the browser has no more to
+        give: the converter stops, and the page says so and takes no more
+        clicks, instead of seeming to work."""
+        b = self.browser
+        b.Click("expand-button")
+        b.driver.execute_script(
+            "WebAssembly.Memory.prototype.grow = () => { throw new RangeError('no memory'); };")
+        b.Click("load-button")
+        b.Choose("a.md2", TRACK_MD2 + self.Tail("a") * self.TAIL_ROWS)
+        b.WaitFor("document.getElementById('message').textContent !== ''", timeout=120)
+        state = b.State()
+        self.assertEqual(state["message"],
+                         "The converter has stopped: this browser gave it no more memory. "
+                         "Reload the page to go on; what was not saved is lost.")
+        self.assertFalse(state["load-button"]["enabled"])
+        self.assertFalse(state["reduce-button"]["enabled"])
+        self.assertEqual(state["loaded-label"]["shown"], False)
+
+    def test_saved_then_another_loaded(self):
+        b = self.browser
+        a = self.Tail("a")
+        b.Click("expand-button")
+        b.Click("load-button")
+        b.Choose("a.md2", TRACK_MD2 + a * self.TAIL_ROWS)
+        self.Loaded(TRACK_MD2)
+        b.Click("convert-button")
+        self.WaitFor("done-label")
+        b.Click("save-button")
+        self.AssertDownload("a.md", TRACK_MD + a * self.TAIL_ROWS)
+        self.Drop("b.md2", POINT_MD2 + self.Tail("b") * self.TAIL_ROWS)
+        self.Loaded(POINT_MD2)
+        b.Click("convert-button")
+        self.WaitFor("done-label")
+        self.AssertStillWorking()
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
