@@ -525,7 +525,9 @@
     stopped = true;
     const dialog = document.getElementById('save-changes');
     if (dialog.open) dialog.close();
-    for (const input of Object.values(inputs)) input.disabled = true;
+    for (const input of Object.values(inputs)) {
+      if (input) input.disabled = true;
+    }
     document.getElementById('message').textContent =
         'The converter has stopped: this browser gave it no more memory. ' +
         'Reload the page to go on; what was not saved is lost.';
