@@ -53,9 +53,32 @@ fi
 
 work=$(mktemp -d)
 pids=()
+# Whether the process `pid` still runs (an ended one not yet waited for
+# does not).
+running() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${state:0:1}" != Z ]
+}
+any_running() {
+  local pid
+  for pid in "${pids[@]}"; do running "$pid" && return 0; done
+  return 1
+}
 cleanup() {
   local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # A stopped process takes its TERM once it goes on; one that does not end
+  # within three seconds is killed.
+  for pid in "${pids[@]}"; do
+    kill -TERM "$pid" 2>/dev/null || true
+    kill -CONT "$pid" 2>/dev/null || true
+  done
+  for _ in $(seq 30); do
+    any_running || break
+    sleep 0.1
+  done
+  for pid in "${pids[@]}"; do
+    if running "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
+  done
   wait 2>/dev/null || true
   [ -n "${MD2CONV_ORCA_LOG:-}" ] && cp "$work/orca.log" "$MD2CONV_ORCA_LOG"
   rm -rf "$work"
@@ -142,9 +165,9 @@ sleep 2
 # Each line of Orca's log carries the time it was written: the steps are
 # noted with their times here, and the log is read at the end.
 # note KIND TEXT: KIND is "spoken" for a step that Orca must speak after,
-# "heading" or "result" for a line that is printed only, "aside" for a
-# moment that is neither printed nor heard (the letters echoed as a name is
-# typed).
+# "quiet" for one after which it may say nothing, "heading" or "result" for
+# a line that is printed only, "aside" for a moment that is neither printed
+# nor heard (the letters echoed as a name is typed).
 steps=$work/steps
 : >"$steps"
 note() { printf '%s\t%s\t%s\n' "$(date +%H:%M:%S.%6N)" "$1" "$2" >>"$steps"; }
@@ -157,13 +180,16 @@ xdotool windowfocus --sync "$window"
 sleep 2
 
 # step DESCRIPTION KEY...: presses the keys and waits for the speech.
+# quiet_step: the same, for a step that may get no speech.
 step() {
   local description=$1
   shift
-  note spoken "$description"
+  note "${kind:-spoken}" "$description"
   xdotool key --delay 120 "$@"
   sleep 1.2
 }
+# A blank row's name is its text, which is empty: Orca says nothing on it.
+quiet_step() { kind=quiet step "$@"; }
 # answer DESCRIPTION PATH [next]: types PATH into the file dialog that has
 # the focus, over the name filled in, and presses Enter. The letters Orca
 # echoes while the name is typed are left out. There is no window manager to
@@ -196,7 +222,7 @@ answer "typed the fixture's name, Enter" "$project/documents/testdata/track.md2"
 for _ in 1 2 3 4 5 6 7 8 9; do step "Tab" Tab; done
 step "Tab (to the Gp3 2000 rows)" Tab
 step "Down" Down
-step "Down" Down
+quiet_step "Down (to a blank row)" Down
 step "Down" Down
 for _ in 1 2 3 4; do step "Tab" Tab; done
 step "Tab (to Convert)" Tab
@@ -204,7 +230,7 @@ step "Space: Convert" space
 for _ in 1 2 3 4 5; do step "Tab" Tab; done
 step "Tab (to the Gp3 1.13 rows)" Tab
 step "Down" Down
-step "Down" Down
+quiet_step "Down (to a blank row)" Down
 step "Down" Down
 step "Ctrl+S: Save" ctrl+s
 answer "typed a name in a scratch folder, Enter" "$work/track.md"
@@ -236,19 +262,19 @@ for line in open(sys.argv[2], errors="replace"):
         spoken.append((found.group(1), found.group(2)))
 # Speech belongs to the step or aside before it; headings and results
 # only stand between them in the print.
-moments = [at for at, kind, _ in steps if kind in ("spoken", "aside")]
+moments = [at for at, kind, _ in steps if kind in ("spoken", "quiet", "aside")]
 silent = []
 number = 0
 for at, kind, what in steps:
     heard = []
-    if kind in ("spoken", "aside"):
+    if kind in ("spoken", "quiet", "aside"):
         later = [moment for moment in moments if moment > at]
         until = later[0] if later else "99"
         heard = [text for when, text in spoken if at <= when < until]
-    if kind == "spoken":
+    if kind in ("spoken", "quiet"):
         number += 1
-        if not heard:
-            silent.append(f'step {number}, "{what}"')
+    if kind == "spoken" and not heard:
+        silent.append(f'step {number}, "{what}"')
     if kind == "aside":
         continue
     print(what)
