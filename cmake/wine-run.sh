@@ -5,16 +5,19 @@
 # Usage: wine-run.sh WINE PREFIX [PROGRAM.exe [ARGUMENTS...]]
 # PREFIX is a Wine prefix of the build's own. It is set up on first use, once
 # even when tests start in parallel; without a PROGRAM that is all this does.
-# Debug chatter is off, the .NET and browser add-ons Wine offers on first
-# start are not wanted, and Wine's menu builder, which would copy Start menu
-# entries that a test's installer makes into the desktop's menus, stays off. Wine draws the window frames itself, as Windows does,
-# so a window's outer size is that of Windows and, with no window manager on
-# the display, windows still take the keyboard.
+# Debug chatter is off, but for the errors of Wine's module loader and
+# memory set-up, which say why a program could not start at all (without
+# them such a test fails at once with no word). The .NET and browser add-ons
+# Wine offers on first start are not wanted, and Wine's menu builder, which
+# would copy Start menu entries that a test's installer makes into the
+# desktop's menus, stays off. Wine draws the window frames itself, as Windows
+# does, so a window's outer size is that of Windows and, with no window
+# manager on the display, windows still take the keyboard.
 set -eu
 wine=$1
 prefix=$2
 shift 2
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEPREFIX="$prefix" WINEDEBUG=-all,err+module,err+virtual WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Wine hands variables named QT_* to Windows programs only under the name
 # WINEQT_*; Qt programs (QT_QPA_PLATFORM=offscreen) need them as they are.
 # Qt logs to the debugger unless it sees a console, and Wine gives none:

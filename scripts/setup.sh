@@ -56,6 +56,11 @@ MD2CONV_PACKAGE_PACKAGES=(dpkg-dev file binutils libglib2.0-bin)
 # What the Windows cross build needs (scripts/windows.sh): the MinGW-w64
 # compiler, GoogleTest's source to build for Windows, and Wine to run the tests.
 MD2CONV_WINDOWS_PACKAGES=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine64)
+# Wine's preloader keeps the addresses Windows programs need (the shared user
+# data at 0x7ffe0000 among them) free before anything else is mapped; without
+# it, now and then a program under Wine cannot start ("failed to map the
+# shared user data") wherever the system happened to place a library.
+MD2CONV_WINDOWS_PACKAGES+=(wine64-preloader)
 # The Windows Qt is built from Debian's qt6-base source (scripts/windows_qt.sh):
 # dpkg-dev unpacks it, the installed Qt is its host Qt (moc, rcc, uic).
 MD2CONV_WINDOWS_PACKAGES+=(dpkg-dev xz-utils qt6-base-dev)

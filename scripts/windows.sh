@@ -35,6 +35,24 @@ rm -f build-windows/md2conv-*-win64.exe build-windows/md2conv-*-win64.zip
 (cd build-windows && cpack -G "NSIS;ZIP" >/dev/null)
 ls -l build-windows/md2conv-*-win64.*
 
+# The tests run in one Wine session, made ready before the first test and
+# ended after the last. Its server stays up between tests (-p), and its own
+# processes (services.exe and the like, which Wine starts for the first
+# program of a session and which keep that program's standard streams until
+# the session ends) are started for a program of no test, with no stream of
+# a test. Otherwise the first test's output stays open, and that test
+# unfinished, for the whole run, and a test can start while a session starts
+# or ends between tests.
+wine=$(sed -n 's/^MD2CONV_WINE:FILEPATH=//p' build-windows/CMakeCache.txt)
+if [ -n "$wine" ]; then
+  prefix=$PWD/build-windows/wine-prefix
+  wineserver=$(dirname "$wine")/wineserver
+  WINEPREFIX=$prefix "$wineserver" -w
+  WINEPREFIX=$prefix "$wineserver" -p
+  trap 'WINEPREFIX=$prefix "$wineserver" -k; WINEPREFIX=$prefix "$wineserver" -w' EXIT
+  sh cmake/wine-run.sh "$wine" "$prefix" cmd /c exit </dev/null >/dev/null 2>&1
+fi
+
 # Wine needs an X display for windows; the tests get one that nobody sees.
 xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
   ctest --test-dir build-windows --output-on-failure --parallel "$jobs" "$@"

@@ -77,6 +77,38 @@ void ReadAll(HANDLE from, std::string& into) {
     into.append(buffer, got);
 }
 
+// Reads what the program `process` writes into `from` until it has ended and
+// the pipe holds nothing more. The end of the pipe is not waited for: a
+// process the program starts can hold the program's standard streams long
+// after the program has ended. Under Wine the first program of a session
+// that makes a window starts the desktop's process (explorer.exe) with the
+// program's standard error, and that process lasts as long as any other in
+// the session, the test's own among them: a read to the pipe's end would
+// wait for ever.
+void ReadUntilEnd(HANDLE from, HANDLE process, std::string& into) {
+  char buffer[1 << 14];
+  for (;;) {
+    // Whatever the program wrote is in the pipe by the time it has ended.
+    const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    DWORD available = 0;
+    if (!::PeekNamedPipe(from, nullptr, 0, nullptr, &available, nullptr)) {
+      ReadAll(from, into);  // every writer has closed it: the rest, if any
+      return;
+    }
+    if (available == 0) {
+      if (ended) return;
+      ::WaitForSingleObject(process, 5);
+      continue;
+    }
+    DWORD got = 0;
+    if (!::ReadFile(from, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr) ||
+        got == 0) {
+      return;
+    }
+    into.append(buffer, got);
+  }
+}
+
 }  // namespace
 
 ProgramResult RunProgram(const std::vector<std::string>& command,
@@ -98,7 +130,8 @@ ProgramResult RunProgram(const std::vector<std::string>& command,
   const std::wstring folder = working_folder.wstring();
   if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         folder.c_str(), &startup, &process)) {
-    throw std::runtime_error("CreateProcessW failed");
+    throw std::runtime_error("cannot start " + command.front() + ": CreateProcessW failed, error " +
+                             std::to_string(::GetLastError()));
   }
   ::CloseHandle(process.hThread);
   Pipe::Close(to_child.read);
@@ -118,8 +151,8 @@ ProgramResult RunProgram(const std::vector<std::string>& command,
     }
     Pipe::Close(to_child.write);
   });
-  std::thread err_reader([&] { ReadAll(from_err.read, result.err); });
-  ReadAll(from_out.read, result.out);
+  std::thread err_reader([&] { ReadUntilEnd(from_err.read, process.hProcess, result.err); });
+  ReadUntilEnd(from_out.read, process.hProcess, result.out);
   err_reader.join();
   writer.join();
 
@@ -183,14 +216,17 @@ ProgramWithOpenInput::ProgramWithOpenInput(const std::vector<std::string>& comma
   const std::wstring folder = working_folder.wstring();
   if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         folder.c_str(), &startup, &s.process)) {
-    throw std::runtime_error("CreateProcessW failed");
+    throw std::runtime_error("cannot start " + command.front() + ": CreateProcessW failed, error " +
+                             std::to_string(::GetLastError()));
   }
   ::CloseHandle(s.process.hThread);
   Pipe::Close(s.to_child.read);
   Pipe::Close(s.from_out.write);
   Pipe::Close(s.from_err.write);
-  s.out_reader = std::thread([&s] { ReadAll(s.from_out.read, s.result.out); });
-  s.err_reader = std::thread([&s] { ReadAll(s.from_err.read, s.result.err); });
+  s.out_reader =
+      std::thread([&s] { ReadUntilEnd(s.from_out.read, s.process.hProcess, s.result.out); });
+  s.err_reader =
+      std::thread([&s] { ReadUntilEnd(s.from_err.read, s.process.hProcess, s.result.err); });
   DWORD written = 0;
   ::WriteFile(s.to_child.write, first_input.data(), static_cast<DWORD>(first_input.size()),
               &written, nullptr);
