@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The temporary file of the safe replace on POSIX systems
 // (temporary_file_posix.cpp) where the system will not link an unnamed file
 // into a folder: as for root without CAP_DAC_READ_SEARCH and without /proc,
