@@ -10,7 +10,9 @@ refers to another file. Python's standard library is all it needs.
 
 The page says its version and licence in one line, LICENSE_LINE, and
 carries the licence of the WebAssembly runtime, RUNTIME_LICENCE, as a
-comment before the runtime's script.
+comment before the runtime's script, and the zip library's own licence (the
+LICENSE file of its npm package, beside the folder of ZIP_LIBRARY) as a
+comment before that library's script.
 
 Usage: make_page.py TEMPLATE CSS SCRIPT GLUE WASM ZIP_LIBRARY IMAGES_FOLDER OUTPUT LICENSE_LINE RUNTIME_LICENCE
 """
@@ -99,6 +101,8 @@ def main(argv):
         "SCRIPT": script_text(read(script)),
         "LICENSE": html.escape(license_line),
         "RUNTIME_LICENCE": read(runtime_licence).replace("--", "- -"),
+        "ZIP_LICENCE": read(os.path.join(os.path.dirname(os.path.dirname(zip_library)),
+                                         "LICENSE")).replace("--", "- -"),
     }
     page = read(template)
     for key in parts:
