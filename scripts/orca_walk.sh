@@ -181,16 +181,13 @@ xdotool windowfocus --sync "$window"
 sleep 2
 
 # step DESCRIPTION KEY...: presses the keys and waits for the speech.
-# quiet_step: the same, for a step that may get no speech.
 step() {
   local description=$1
   shift
-  note "${kind:-spoken}" "$description"
+  note spoken "$description"
   xdotool key --delay 120 "$@"
   sleep 1.2
 }
-# A blank row's name is its text, which is empty: Orca says nothing on it.
-quiet_step() { kind=quiet step "$@"; }
 # answer DESCRIPTION PATH [next]: types PATH into the file dialog that has
 # the focus, over the name filled in, and presses Enter. The letters Orca
 # echoes while the name is typed are left out. There is no window manager to
@@ -220,10 +217,12 @@ step "Space: Expand" space
 note heading "== the expanded view"
 step "Ctrl+O: Load" ctrl+o
 answer "typed the fixture's name, Enter" "$project/documents/testdata/track.md2"
-for _ in 1 2 3 4 5 6 7 8 9; do step "Tab" Tab; done
+# After Load the focus is on Convert, the next step.
+step "Tab" Tab
+step "Tab" Tab
 step "Tab (to the Gp3 2000 rows)" Tab
 step "Down" Down
-quiet_step "Down (to a blank row)" Down
+step "Down (to a blank row)" Down
 step "Down" Down
 for _ in 1 2 3 4; do step "Tab" Tab; done
 step "Tab (to Convert)" Tab
@@ -231,7 +230,7 @@ step "Space: Convert" space
 for _ in 1 2 3 4 5; do step "Tab" Tab; done
 step "Tab (to the Gp3 1.13 rows)" Tab
 step "Down" Down
-quiet_step "Down (to a blank row)" Down
+step "Down (to a blank row)" Down
 step "Down" Down
 step "Ctrl+S: Save" ctrl+s
 answer "typed a name in a scratch folder, Enter" "$work/track.md"
