@@ -22,6 +22,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 say() { echo "release.sh: $*" >&2; }
 
+# git first: the commit is what a release is made from.
+source scripts/setup.sh
+md2conv_install_packages git
 if ! git rev-parse --verify -q HEAD >/dev/null; then
   say "not in a git checkout with a commit; a release is made from a commit"
   exit 1
@@ -32,7 +35,6 @@ if [ -n "$(git status --porcelain)" ]; then
   exit 1
 fi
 
-source scripts/setup.sh
 md2conv_install_packages "${MD2CONV_BUILD_PACKAGES[@]}" "${MD2CONV_PACKAGE_PACKAGES[@]}" \
   "${MD2CONV_WINDOWS_PACKAGES[@]}" "${MD2CONV_WEB_PACKAGES[@]}"
 

@@ -45,7 +45,9 @@ MD2CONV_BUILD_PACKAGES+=(locales)
 
 # What scripts/test.sh checks the sources with besides building them: their
 # format against .clang-format, and that every file says its licence (reuse).
-MD2CONV_CHECK_PACKAGES=(clang-format reuse)
+# git tells both which files are the project's; a bare machine may lack it
+# even in a clone that another machine made.
+MD2CONV_CHECK_PACKAGES=(clang-format reuse git)
 
 # What `cpack -G DEB` needs besides the build (scripts/package.sh):
 # dpkg-shlibdeps finds the package's dependencies, file and readelf find the
